@@ -860,6 +860,21 @@ std::optional<bool> KSDocumentManager::shouldStartSyncing()
     return m_sync->shouldStartSyncing();
 }
 
+void KSDocumentManager::syncEnded()
+{
+    m_sync->cycleClosed();
+}
+
+void KSDocumentManager::syncFailed()
+{
+    m_sync->cycleClosed();
+}
+
+void KSDocumentManager::saveEverythingBeforeNextCycle()
+{
+    m_saver->saveEverythingBeforeNextCycle();
+}
+
 void KSDocumentManager::changesInDocumentFolder()
 {
     m_sync->changesInDocumentFolder();
@@ -898,7 +913,7 @@ bool KSDocumentManager::saveDocumentWithBase(const KSDocumentInfoPtr &node, cons
 
 qint64 KSDocumentManager::itemVersionNumberIsModified(const QString &path, bool *isModified)
 {
-    return KSStoreSyncAdapter::itemVersionNumberIsModified(path, isModified);
+    return m_sync->itemVersionNumberIsModified(path, isModified);
 }
 
 bool KSDocumentManager::incrementFileVersion(const QString &path, qint64 *version, bool update)
@@ -909,6 +924,11 @@ bool KSDocumentManager::incrementFileVersion(const QString &path, qint64 *versio
 std::optional<bool> KSDocumentManager::copyFileWithVersion(const QString &path, QIODevice &target, qint64 *version)
 {
     return KSDocInfoArch().copyWithVersion(path, target, version);
+}
+
+void KSDocumentManager::fileSentAsVersion(const QString &path, qint64 version)
+{
+    m_sync->fileSentAsVersion(path, version);
 }
 
 void KSDocumentManager::incrementVersionOfLoadedDoc(const QVariantMap &info)

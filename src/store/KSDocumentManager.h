@@ -130,7 +130,8 @@ public:
     // document whose last write took under kCheapWrite is written as before; a larger one at most
     // once per autosave period while its changes go on; and none sooner than nine times its last
     // write's time after that write ended, so that the file-processing thread writes at most a
-    // tenth of the time. A pass started otherwise (a sync, a quit, an export) writes everything.
+    // tenth of the time. A pass started otherwise (a quit, an export) writes everything; the pass a
+    // sync cycle waits for, everything that a service takes.
     // Before the first load; a journal left by a crash is replayed into the first model. Off in
     // a store made without it (tests that do not ask for it).
     void enableRecoveryJournal(const QString &folder);
@@ -296,11 +297,18 @@ public:
 
     // ---- sync manager --------------------------------------------------------------------------
     std::optional<bool> shouldStartSyncing() override;
+    // The end of a cycle: the next one waits for a save of the unsaved changes again.
+    void syncEnded() override;
+    void syncFailed() override;
+    // The next cycle waits for every change to be written, also those of documents that no
+    // service takes for their size, which a cycle otherwise leaves to the saves' own pace (the
+    // quit's last cycle).
+    void saveEverythingBeforeNextCycle();
     void changesInDocumentFolder() override;
     // Any thread: ".app.settings" and "struct" are never removed by a service.
     std::optional<bool> shouldRemoveFileService(const QString &path, const QString &serviceID) override;
-    // A finished cloudFolder upload: its base copy becomes valid; a file changed again meanwhile is
-    // marked modified and a new cycle asked for (false).
+    // A finished cloudFolder upload: its base copy becomes valid; a document changed again
+    // meanwhile is marked modified, for a save at the saves' own pace (false).
     std::optional<bool> fileSyncedService(const QString &path, const QString &serviceID) override;
 
     // ---- sync data source ----------------------------------------------------------------------
@@ -314,6 +322,7 @@ public:
     qint64 itemVersionNumberIsModified(const QString &path, bool *isModified) override;
     bool incrementFileVersion(const QString &path, qint64 *version, bool update) override;
     std::optional<bool> copyFileWithVersion(const QString &path, QIODevice &target, qint64 *version) override;
+    void fileSentAsVersion(const QString &path, qint64 version) override;
     // Main thread: info["path"] names the node, info["version"] its new number (below 0: one up).
     void incrementVersionOfLoadedDoc(const QVariantMap &info);
     QStringList usedSandboxFiles() override;

@@ -5,6 +5,7 @@
 #include "KSStoreFiles.h"
 #include "journal/KSRecoveryJournal.h"
 #include "foundation/system/KSLog.h"
+#include "sync/KSSyncLimits.h"
 #include "sync/KSSyncManager.h"
 
 #include <QCoreApplication>
@@ -31,15 +32,53 @@ KSDocumentSaver::KSDocumentSaver(KSDocumentManager &store, std::chrono::millisec
 
 void KSDocumentSaver::loadEnded()
 {
-    if (std::exchange(m_saveAfterLoad, false))
+    if (!std::exchange(m_saveAfterLoad, false))
+        return;
+    if (m_shouldSyncAfterSave)
+        startPassForSync();
+    else
         saveModifiedDocs();
 }
 
 void KSDocumentSaver::requestSyncAfterSave()
 {
     m_shouldSyncAfterSave = true;
-    saveModifiedDocs();
+    startPassForSync();
 }
+
+void KSDocumentSaver::startPassForSync()
+{
+    QSet<QString> deferred;
+    if (const KSDocumentInfoPtr model = m_store.rawData(); model && !std::exchange(m_saveEverything, false)) {
+        for (const KSDocumentInfoPtr &doc : model->allDocuments()) {
+            if (doc->modified() && leftOutOfSync(*doc))
+                deferred.insert(doc->ID());
+        }
+    }
+    startPass(deferred);
+}
+
+bool KSDocumentSaver::leftOutOfSync(const KSDocumentInfo &doc)
+{
+    return !doc.isGroup() && qint64(doc.size()) > KSSyncLimits::maxDocumentBytes();
+}
+
+bool KSDocumentSaver::needToSaveForSync() const
+{
+    const KSDocumentInfoPtr settings = m_store.appSettings();
+    if (settings && settings->hasModifiedItems())
+        return true;
+    const KSDocumentInfoPtr model = m_store.rawData();
+    if (!model)
+        return false;
+    const auto modified = [](const KSTreeItemPtr &item) {
+        const KSDocumentInfoPtr node = asDocInfo(item);
+        return item->modified() && !(node && leftOutOfSync(*node));
+    };
+    const KSTreeItemList items = model->allElementsArray();
+    return std::any_of(items.cbegin(), items.cend(), modified);
+}
+
 
 void KSDocumentSaver::saveModifiedDocs()
 {
@@ -239,9 +278,14 @@ void KSDocumentSaver::docsSaved(const KSDocsSaveResult *result)
         // A sync waiting for this save waits for the one after the merge.
         m_saveAfterLoad = true;
         m_store.scanDocumentsFolder();
+    } else if (m_shouldSyncAfterSave && m_saveEverything && needToSave()) {
+        // Everything was asked for while this save, which left some documents, was under way.
+        startPassForSync();
     } else if (m_shouldSyncAfterSave) {
         // The flag is still set while the sync manager asks shouldStartSyncing, so this request
         // passes.
+        m_saveEverything = false;
+        m_cycleReleased = true;
         KSSyncManager::instance().sync();
         m_shouldSyncAfterSave = false;
     }

@@ -44,9 +44,23 @@ public:
     QStringList documentsBeingSaved() const;
     void docsSaved(const KSDocsSaveResult *result);
 
-    // A sync cycle waits for the save of the unsaved changes, which asks for the cycle again.
+    // A sync cycle waits for the save of the unsaved changes, which asks for the cycle again; the
+    // documents that no service takes are left to the saves' own pace (see needToSaveForSync()).
     bool shouldSyncAfterSave() const { return m_shouldSyncAfterSave; }
     void requestSyncAfterSave();
+    // Whether something that the sync services take is unsaved: a document whose file they leave
+    // out for its size (KSSyncLimits) does not count.
+    bool needToSaveForSync() const;
+    // From the save that a cycle waited for to the cycle's end: the cycle's later services start
+    // without another save, so that typing meanwhile does not hold the cycle back pass by pass.
+    bool cycleReleased() const { return m_cycleReleased; }
+    void cycleClosed() { m_cycleReleased = false; }
+    // The next cycle waits for everything to be written, the documents that no service takes
+    // included (the quit's last cycle). Kept until a save for a cycle takes it, or a cycle finds
+    // nothing to write.
+    void saveEverythingBeforeNextCycle() { m_saveEverything = true; }
+    bool savesEverythingBeforeNextCycle() const { return m_saveEverything; }
+    void dropSaveEverythingRequest() { m_saveEverything = false; }
     // A load has ended: the save that a pass left for after the merge of newer files runs now.
     void loadEnded();
 
@@ -61,6 +75,10 @@ public:
     static QString reasonOfWriteError(int errorNumber);
 
 private:
+    // A document whose file the sync services leave out for its size, as the model last knew the file.
+    static bool leftOutOfSync(const KSDocumentInfo &doc);
+    // The pass that a cycle waits for: everything when asked for, else all that a service takes.
+    void startPassForSync();
     void processSavedDocs(const KSDocsSaveResult *result);
     // The base of the next merge of a document takes what a save wrote of it.
     void takeSavedDocumentAsBase(const KSDocumentInfoPtr &saved, const KSDocumentInfoPtr &node);
@@ -113,6 +131,8 @@ private:
     std::optional<SaveFailure> m_saveFailure;
     QMap<int, SaveFailureObserver> m_saveFailureObservers;
     bool m_shouldSyncAfterSave = false;
+    bool m_cycleReleased = false;
+    bool m_saveEverything = false;
     // A save found files that another writer changed since the model took them in: they are read
     // and merged into the model, and the save runs again after that load.
     bool m_saveAfterLoad = false;

@@ -14,7 +14,6 @@
 #include "model/files/KSFileStamp.h"
 #include "model/merge/KSTreeItemMerge.h"
 #include "platform/KSRunLoop.h"
-#include "sync/KSSyncManager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,12 +27,29 @@ using KSStoreFiles::kStructName;
 
 std::optional<bool> KSStoreSyncAdapter::shouldStartSyncing()
 {
-    // After a pass that could not write, a save would only fail again before each service of the
-    // cycle: the cycle syncs what is on disk, and the changes wait for the next save.
-    if (m_store.shouldSyncAfterSave() || !m_store.needToSave() || m_store.saveFailure())
+    KSDocumentSaver &saver = *m_store.m_saver;
+    // A save for a cycle under way asks for the cycle again when it has ended (and takes a request
+    // for everything then).
+    if (saver.shouldSyncAfterSave())
         return true;
-    m_store.m_saver->requestSyncAfterSave();
+    // A cycle waits for one save, its later services not again; a document that no service takes
+    // for its size is not written for it but at the saves' own pace, which the recovery journal
+    // allows. After a pass that could not write, a save would only fail again before each service
+    // of the cycle: the cycle syncs what is on disk, and the changes wait for the next save.
+    const bool waits = saver.savesEverythingBeforeNextCycle()
+        ? m_store.needToSave()
+        : !saver.cycleReleased() && saver.needToSaveForSync();
+    if (!waits || m_store.saveFailure()) {
+        saver.dropSaveEverythingRequest();
+        return true;
+    }
+    saver.requestSyncAfterSave();
     return false;
+}
+
+void KSStoreSyncAdapter::cycleClosed()
+{
+    m_store.m_saver->cycleClosed();
 }
 
 void KSStoreSyncAdapter::changesInDocumentFolder()
@@ -78,15 +94,17 @@ std::optional<bool> KSStoreSyncAdapter::fileSyncedService(const QString &path, c
         return true;
     KSBaseVersionsContainer::instance().updateVersionFor(path);
     bool modified = false;
-    KSDocInfoArch().fileVersionNumber(path, &modified);
+    itemVersionNumberIsModified(path, &modified);
     if (!modified)
         return true;
     KSLog::log(u"SYNC::File was modified after stat uploading, so save changes, update base version (to uploaded), "
                u"and then continue syncing: %1"_s.arg(QFileInfo(path).fileName()));
+    // One save, at the saves' own pace (the document is written whole at most so often), writes
+    // the uploaded version as the file's base; the service's next pass sends the changes. A save
+    // and a cycle of their own here would come with every upload of a document being typed into.
     KSDocumentManager::performOnMainThread(m_store.m_self, [path](KSDocumentManager &store) {
         if (const KSDocumentInfoPtr node = store.docByPath(path))
             node->setModified(true);
-        KSSyncManager::instance().sync();
     });
     return false;
 }
@@ -128,7 +146,41 @@ bool KSStoreSyncAdapter::saveDocumentWithBase(const KSDocumentInfoPtr &node, con
 
 qint64 KSStoreSyncAdapter::itemVersionNumberIsModified(const QString &path, bool *isModified)
 {
+    if (const std::optional<qint64> sent = sentVersion(path)) {
+        if (isModified)
+            *isModified = false;
+        return *sent;
+    }
     return KSDocInfoArch().fileVersionNumber(path, isModified);
+}
+
+std::optional<qint64> KSStoreSyncAdapter::sentVersion(const QString &path)
+{
+    QMutexLocker locker(&m_sentMutex);
+    const auto sent = m_sentFiles.constFind(path);
+    if (sent == m_sentFiles.cend())
+        return std::nullopt;
+    if (KSFileStamp::ofPath(path) == sent->stamp)
+        return sent->version;
+    // Written again since: its own bytes tell.
+    m_sentFiles.erase(sent);
+    return std::nullopt;
+}
+
+void KSStoreSyncAdapter::fileSentAsVersion(const QString &path, qint64 version)
+{
+    // The file is not rewritten for the version it was sent as (a whole write of a document as
+    // large as the outline, at every send): the store remembers it while the file stays as it is,
+    // and the document's next save writes it. Held in memory only: after a restart the service
+    // tells a file unchanged since it was sent by its date.
+    if (const std::optional<KSFileStamp> stamp = KSFileStamp::ofPath(path)) {
+        QMutexLocker locker(&m_sentMutex);
+        m_sentFiles.insert(path, {*stamp, version});
+    }
+    const QVariantMap info{{u"path"_s, path}, {u"version"_s, version}};
+    KSDocumentManager::performOnMainThread(m_store.m_self, [info](KSDocumentManager &store) {
+        store.incrementVersionOfLoadedDoc(info);
+    });
 }
 
 bool KSStoreSyncAdapter::incrementFileVersion(const QString &path, qint64 *version,

@@ -9,6 +9,10 @@
 
 #include "model/tree/KSTreeItem.h"
 #include "model/document/KSDocumentInfo.h"
+#include "model/files/KSFileStamp.h"
+
+#include <QHash>
+#include <QMutex>
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +31,8 @@ public:
 
     // ---- sync manager (the store's KSSyncManagerDelegate) ----------------------------------------
     std::optional<bool> shouldStartSyncing();
+    // The cycle that the store let start has ended.
+    void cycleClosed();
     void changesInDocumentFolder();
     std::optional<bool> shouldRemoveFileService(const QString &path) const;
     std::optional<bool> fileSyncedService(const QString &path, const QString &serviceID);
@@ -36,8 +42,9 @@ public:
     void updateItemModificationDate(const QVariantMap &info);
     KSDocumentInfoPtr loadDocumentFile(const QUrl &url, const QString &name, bool baseVersion);
     static bool saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base);
-    static qint64 itemVersionNumberIsModified(const QString &path, bool *isModified);
+    qint64 itemVersionNumberIsModified(const QString &path, bool *isModified);
     bool incrementFileVersion(const QString &path, qint64 *version, bool update);
+    void fileSentAsVersion(const QString &path, qint64 version);
     void incrementVersionOfLoadedDoc(const QVariantMap &info);
     QStringList usedSandboxFiles() const;
     bool hasLocalData() const;
@@ -52,6 +59,16 @@ private:
     // A document in step with its file as it was (info["stampBefore"]) is with the file as a
     // sync service left it (info["stampAfter"]), having only its version or date changed.
     static void keepInStepWithFile(KSDocumentInfo &node, const QVariantMap &info);
+    // The version a file was sent as, while it is still the file that was sent.
+    std::optional<qint64> sentVersion(const QString &path);
 
     KSDocumentManager &m_store;
+    // Files sent on as a version that their own bytes do not name (any thread).
+    struct SentFile
+    {
+        KSFileStamp stamp;
+        qint64 version = -1;
+    };
+    QMutex m_sentMutex;
+    QHash<QString, SentFile> m_sentFiles;
 };

@@ -54,6 +54,11 @@ public:
     {
         return false;
     }
+    // The file was sent on as that version (its copy stamped with it as it was written) and stays
+    // as it is: the loaded document takes the version, as incrementFileVersion() with update gives
+    // it, and while the file stays as it is now, itemVersionNumberIsModified() answers that
+    // version and no local changes. The calling thread holds the file's lock.
+    virtual void fileSentAsVersion(const QString & /*path*/, qint64 /*version*/) {}
     // The file's bytes, stamped as incrementFileVersion() stamps them, written to target in one
     // pass (the file stays as it is); none, with nothing written, when it cannot be done so and
     // the copy is to be made and stamped in two steps.

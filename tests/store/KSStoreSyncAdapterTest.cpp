@@ -3,6 +3,10 @@
 // that the services ask of the store as their data source.
 #include "StoreFixture.h"
 
+#include "model/files/KSFileStamp.h"
+#include "platform/KSUserDefaults.h"
+#include "sync/KSSyncLimits.h"
+
 namespace {
 
 // Every case asks the store, which the sync manager knows as its delegate and data source.
@@ -32,6 +36,42 @@ TEST_F(StoreSyncAdapterTest, ASyncCycleWaitsForUnsavedChangesToBeWritten)
     drain();
     EXPECT_FALSE(store->shouldSyncAfterSave());
     EXPECT_FALSE(store->needToSave());
+}
+
+// Typing while a cycle runs holds back none of its services: the cycle waits for one save, at its
+// start, and each service takes what is on disk. The next cycle waits for a save again.
+TEST_F(StoreSyncAdapterTest, ACycleWaitsForOneSaveHoweverTheTypingGoesOnDuringIt)
+{
+    auto store = makeStore();
+    load(*store);
+    const DocumentPtr doc = addDocument(store->rawData(), u"Typed"_s, {u"a"_s});
+    save(*store);
+    Journal journal;
+    ScriptedService first(u"Evernote"_s, &journal), second(u"iCloud"_s, &journal), third(u"AWS"_s, &journal);
+    HeldPass held[3];
+    ScriptedService *services[] = {&first, &second, &third};
+    for (int i = 0; i < 3; ++i)
+        services[i]->work = [&held, i](const KSSyncService::PassPtr &pass) { held[i].hold(pass); };
+    KSSyncManager &manager = KSSyncManager::instance();
+    manager.setSyncServiceFactory(std::make_unique<ScriptedFactory>(QList<KSSyncService *>{&first, &second, &third}));
+    const auto noServices = qScopeGuard([&] { manager.setSyncServiceFactory(nullptr); });
+    CycleEnds cycles;
+
+    delegate.take();
+    setRowTitle(doc, 0, u"typed before"_s);
+    manager.sync();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(settle([&] { return held[i].isHeld(); })) << journal.lines().join(u'\n').toStdString();
+        setRowTitle(doc, 0, u"typed during pass %1"_s.arg(i));
+        held[i].release();
+    }
+    ASSERT_TRUE(settle([&] { return cycles.ends > 0; }));
+    drain();
+    EXPECT_EQ(delegate.count(u"saved"_s), 1);
+    EXPECT_EQ(journal.lines().filter(u"work "_s).size(), 3);
+    EXPECT_TRUE(doc->modified());
+    EXPECT_EQ(store->shouldStartSyncing(), false);
+    EXPECT_TRUE(store->shouldSyncAfterSave());
 }
 
 // A sync pass that brings in another computer's rows stamps the open document with the file's
@@ -155,18 +195,11 @@ TEST_F(StoreSyncAdapterFilesTest, ServicesLearnTheStoresFilesAndWhatTheyMayRemov
     EXPECT_TRUE(store->canMergeConflictVersionsForItem(u"doc"_s));
     EXPECT_FALSE(store->canMergeConflictVersionsForItem(u"/x/.app.settings"_s));
 
-    // A file saved again while it was uploaded asks for another pass.
+    // Only the cloud folder's uploads of files that are there concern the store.
     const QString path = outer->path();
     EXPECT_EQ(store->fileSyncedService(path, u"AWS"_s), true);
     EXPECT_EQ(store->fileSyncedService(path + u"-gone"_s, u"iCloud"_s), true);
     EXPECT_FALSE(outer->modified());
-    delegate.take();
-    EXPECT_EQ(store->fileSyncedService(path, u"iCloud"_s), false);
-    // Marked modified, and the cycle it asks for is held back by the save of it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count(u"saved"_s) > 0; }, 2000));
-    EXPECT_FALSE(store->shouldSyncAfterSave());
-    ASSERT_TRUE(store->incrementFileVersion(path, nullptr, false));
-    EXPECT_EQ(store->fileSyncedService(path, u"iCloud"_s), true);
 
     const QDateTime date = QDateTime::currentDateTime().addDays(-3);
     store->updateItemModificationDate({{u"path"_s, path}, {u"date"_s, date}});
@@ -179,6 +212,101 @@ TEST_F(StoreSyncAdapterFilesTest, ServicesLearnTheStoresFilesAndWhatTheyMayRemov
     auto fresh = makeStore();
     EXPECT_FALSE(fresh->hasLocalData());
     EXPECT_TRUE(fresh->usedSandboxFiles().isEmpty());
+}
+
+// A file sent on is not rewritten for the version its copy carries: the store knows it as that
+// version, with no changes of its own, until it is written again. A confirmed upload of a document
+// typed into meanwhile asks for one save at the saves' own pace: no save of its own and no cycle,
+// which every upload of a document being typed into would bring.
+TEST_F(StoreSyncAdapterFilesTest, AConfirmedUploadOfATypedDocumentAsksForOneDeferredSaveAndNoCycle)
+{
+    const DocumentPtr doc = addDocument(store->rawData(), u"Typed"_s, {u"a"_s});
+    save(*store);
+    const QString path = doc->path();
+    const std::optional<KSFileStamp> written = KSFileStamp::ofPath(path);
+    bool modified = false;
+    EXPECT_EQ(store->itemVersionNumberIsModified(path, &modified), doc->versionNumber());
+    EXPECT_TRUE(modified);
+
+    store->fileSentAsVersion(path, 7);
+    EXPECT_EQ(KSFileStamp::ofPath(path), written);
+    EXPECT_EQ(store->itemVersionNumberIsModified(path, &modified), 7);
+    EXPECT_FALSE(modified);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->versionNumber() == 7; }, 2000));
+    EXPECT_EQ(store->fileSyncedService(path, u"iCloud"_s), true);
+
+    // Sent again, then typed into and saved while the upload was under way.
+    store->fileSentAsVersion(path, 8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->versionNumber() == 8; }, 2000));
+    setRowTitle(doc, 0, u"typed"_s);
+    save(*store);
+    EXPECT_EQ(store->itemVersionNumberIsModified(path, &modified), 8);
+    EXPECT_TRUE(modified);
+    ASSERT_FALSE(doc->modified());
+
+    CycleEnds cycles;
+    delegate.take();
+    EXPECT_EQ(store->fileSyncedService(path, u"iCloud"_s), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->modified(); }, 2000));
+    QTest::qWait(100);
+    drain();
+    EXPECT_EQ(delegate.count(u"saved"_s), 0);
+    EXPECT_FALSE(store->shouldSyncAfterSave());
+    EXPECT_EQ(cycles.ends, 0);
+    // The autosave writes it, with the uploaded version as its base.
+    store->autosave();
+    drain();
+    EXPECT_EQ(delegate.count(u"saved"_s), 1);
+    EXPECT_FALSE(store->needToSave());
+}
+
+// A document larger than the services take (the sync cap) is left to the saves' own pace: a
+// cycle neither waits for its save nor writes it, also where it waits for the save of another
+// document. The quit's last cycle writes everything.
+TEST_F(StoreSyncAdapterFilesTest, ACycleOverATypedDocumentOverTheCapSavesNothing)
+{
+    KSUserDefaults &settings = KSUserDefaults::standardUserDefaults();
+    const QString capKey = QString::fromLatin1(KSSyncLimits::kMaxDocumentBytesKey);
+    settings.setObject(u"5000"_s, capKey);
+    const auto resetCap = qScopeGuard([&] { settings.removeObjectForKey(capKey); });
+    const DocumentPtr large = addDocument(store->rawData(), u"Large"_s, numberedRows(200));
+    const DocumentPtr small = addDocument(store->rawData(), u"Small"_s, {u"a"_s});
+    save(*store);
+    ASSERT_GT(large->size(), 5000u);
+    ASSERT_LT(small->size(), 5000u);
+    const QByteArray largeFile = TestFiles::contents(large->path());
+    CycleEnds cycles;
+
+    struct Case
+    {
+        const char *what;
+        bool typeIntoSmall;
+        bool quit;
+        int saves;          // passes the cycle waits for
+        bool largeWritten;
+    };
+    const Case cases[] = {
+        {"the large one typed into", false, false, 0, false},
+        {"both typed into", true, false, 1, false},
+        {"both typed into, the quit's cycle", true, true, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setRowTitle(large, 0, QString::fromLatin1(c.what));
+        if (c.typeIntoSmall)
+            setRowTitle(small, 0, QString::fromLatin1(c.what));
+        delegate.take();
+        const int ends = cycles.ends;
+        if (c.quit)
+            store->saveEverythingBeforeNextCycle();
+        KSSyncManager::instance().sync();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cycles.ends > ends; }, 5000));
+        drain();
+        EXPECT_EQ(delegate.count(u"saved"_s), c.saves);
+        EXPECT_FALSE(small->modified());
+        EXPECT_EQ(large->modified(), !c.largeWritten);
+        EXPECT_EQ(TestFiles::contents(large->path()) != largeFile, c.largeWritten);
+    }
 }
 
 TEST_F(StoreSyncAdapterFilesTest, EachBackupReplacesThePreviousOneAndALinkIsRemovedAsALink)

@@ -3,6 +3,8 @@
 // queue run until a condition holds.
 #pragma once
 
+#include "sync/KSSyncManager.h"
+#include "sync/KSSyncManagerDelegate.h"
 #include "sync/KSSyncService.h"
 #include "sync/KSSyncServiceDelegate.h"
 #include "sync/KSSyncServiceFactory.h"
@@ -186,6 +188,16 @@ struct HeldPass
 };
 
 // A factory of services that the test owns, in the order given.
+// The ends of the program's sync manager's cycles, as an observer hears them.
+struct CycleEnds : KSSyncManagerDelegate
+{
+    CycleEnds() { KSSyncManager::instance().addDelegate(this); }
+    ~CycleEnds() override { KSSyncManager::instance().removeDelegate(this); }
+    void syncEnded() override { ++ends; }
+    void syncFailed() override { ++ends; }
+    int ends = 0;
+};
+
 class ScriptedFactory : public KSSyncServiceFactory
 {
 public:

@@ -43,6 +43,8 @@ LNQuitCoordinator::LNQuitCoordinator(Environment environment, QObject *parent)
         m_environment.hasUnsavedChanges = [&store = store()] { return store.needToSave(); };
     if (!m_environment.saveStoreNow)
         m_environment.saveStoreNow = saveNowOf(store());
+    if (!m_environment.saveEverythingBeforeCycle)
+        m_environment.saveEverythingBeforeCycle = [&store = store()] { store.saveEverythingBeforeNextCycle(); };
     if (!m_environment.terminate)
         m_environment.terminate = [] { QCoreApplication::quit(); };
     if (!m_environment.unsavedChangesFailure)
@@ -177,6 +179,7 @@ void LNQuitCoordinator::startLastCycle()
     // again at every service): the quit tries once more itself.
     if (m_environment.unsavedChangesFailure())
         m_environment.saveStoreNow();
+    m_environment.saveEverythingBeforeCycle();
     syncManager().sync();
 }
 

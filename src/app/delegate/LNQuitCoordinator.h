@@ -60,6 +60,9 @@ public:
         // Writes the store's unsaved changes and returns once they are on disk (the program's
         // store when empty).
         std::function<void()> saveStoreNow;
+        // Has the store write everything before the next cycle, also what a cycle otherwise leaves
+        // to its saves (the program's store when empty).
+        std::function<void()> saveEverythingBeforeCycle;
         // Ends any editing in the main window; the edited text is kept.
         std::function<void()> stopEditing;
         // Ends the program (QCoreApplication::quit when empty).

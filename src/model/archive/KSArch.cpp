@@ -72,6 +72,8 @@ struct KSArch::FileRecord
     qint64 baseOffset = 0;  // of the "BaseVersion" element's "<"
     qint64 baseLength = 0;  // up to its closing ">"
     bool baseChecked = true;  // false for a record of an earlier run, until its range is looked at
+    // The file's "Modified"; unknown for a record of an earlier run (not kept).
+    std::optional<bool> modified;
 };
 
 // The base version as a file holds it, copied into the next file of the same path as it stands.
@@ -925,9 +927,10 @@ bool KSArch::saveToXMLFile(KSSerializationProtocol *object,
     if (document)
         document->node()->setFileStamp(file.stamp());
     if (version && file.stamp() && document) {
+        // A document's node part says "Modified" 1.
         fileRecords().remember(path, {*file.stamp(), object->versionNumber().value_or(-1),
                                       FileRecord::Base::Bytes,
-                                      baseRange.first, baseRange.second - baseRange.first});
+                                      baseRange.first, baseRange.second - baseRange.first, true, true});
     }
     if (loadedBase.fromStore)
         KSBaseVersionsContainer::instance().removeVersionFor(path);
@@ -966,7 +969,7 @@ KSArch::LoadedBase KSArch::loadBaseFor(KSSerializationProtocol *object, const QS
     }
     if (known && known->base == FileRecord::Base::None)
         return {};
-    if (known && known->base == FileRecord::Base::Unknown) {
+    if (known && known->base == FileRecord::Base::Unknown && known->baseLength > 0) {
         // Not checked yet (the check gives way to saves): read from where the record says it
         // stands, straight into items, as the check reads it.
         std::unique_ptr<KSDocumentInfoXML> base = freshObject();
@@ -1493,7 +1496,9 @@ EZDocument KSArch::readObjectFile(const QString &path, const EZXMLBuilder::RootC
     if (node)
         node->setFileStamp(unchanged ? stamp : std::nullopt);
     if (unchanged && !known) {
-        FileRecord record{*stamp, versionNumberOf(root), FileRecord::Base::None};
+        bool modified = false;
+        FileRecord record{*stamp, versionNumberOf(root, &modified), FileRecord::Base::None};
+        record.modified = modified;
         for (const EZXMLBuilder::ElementRange &range : builder.rootChildRanges()) {
             if (range.name == kBaseVersion) {
                 record.base = FileRecord::Base::Unknown;
@@ -1597,7 +1602,24 @@ qint64 KSArch::fileVersionNumberIsModified(const QString &path, bool *isModified
     if (path.isEmpty())
         return -1;
     const LockedRead lock(path);
-    return lock.locked() ? versionNumberOf(readVersionElements(path, false).get(), isModified) : -1;
+    if (!lock.locked())
+        return -1;
+    // A file as this process last wrote or read it is not read again.
+    if (const std::optional<FileRecord> known = fileRecords().recall(path); known && known->modified) {
+        if (isModified)
+            *isModified = *known->modified;
+        return known->version;
+    }
+    return versionNumberOf(readVersionElements(path, false).get(), isModified);
+}
+
+void KSArch::noteFileVersion(const QString &path, const KSFileStamp &stamp, qint64 version, bool modified)
+{
+    if (path.isEmpty())
+        return;
+    FileRecord record{stamp, version, FileRecord::Base::Unknown};
+    record.modified = modified;
+    fileRecords().remember(path, record);
 }
 
 QString KSArch::fileID(const QString &path)
@@ -1644,6 +1666,7 @@ bool KSArch::incrementVersionNumber(const QString &path, qint64 *version)
         FileRecord record = *known;
         record.stamp = written;
         record.version = splice.version();
+        record.modified = false;
         if (record.base != FileRecord::Base::None) {
             const std::optional<qint64> offset = splice.movedOffset(record.baseOffset, record.baseLength);
             if (!offset)

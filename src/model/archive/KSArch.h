@@ -145,8 +145,12 @@ public:
 
     // The file's "VersionNumber" (-1 when it has none or cannot be read) and "Modified" flag.
     // Taken under the file lock. A path held by another thread is waited for only on a worker
-    // thread; the main thread gets -1 at once. Never reads later, after answering.
+    // thread; the main thread gets -1 at once. Never reads later, after answering. A file that is
+    // still as this process wrote or read it (or as noteFileVersion() says) is not read again.
     qint64 fileVersionNumberIsModified(const QString &path, bool *isModified = nullptr);
+    // The file at path, while it has that stamp, holds that version and "Modified" flag: written
+    // elsewhere by this process (a copy stamped as it was written), it is not read for them.
+    static void noteFileVersion(const QString &path, const KSFileStamp &stamp, qint64 version, bool modified);
     // The text of the last "ID" in the file's first "Properties"; null when there is none.
     // Locked like the version read.
     QString fileID(const QString &path);

@@ -586,6 +586,10 @@ void KSCloudFolderService::syncUsingData(int choice, EndOfPass block)
 
 void KSCloudFolderService::syncPreparedContent()
 {
+    // As the pass that last found each pair in step left them, for the whole pass: the registry
+    // list is rebuilt on its way.
+    const auto dates = registry().synchronizedItems(serviceID());
+    m_inStepDates = dates ? *dates : QMap<QString, QDateTime>();
     storeSyncedItems();
     removeDownloadingFilesFromContents();
     mergeCloudDuplicates();
@@ -627,7 +631,7 @@ bool KSCloudFolderService::inStep(const QString &name, const Entry &cloud, const
     // pair in step. Without that date (a pair never synced here) only the bytes tell.
     if (cloud.md != local.md)
         return false;
-    const QDateTime known = registry().modificationDate(name, serviceID());
+    const QDateTime known = m_inStepDates.value(name);
     if (known.isValid())
         return known == cloud.md;
     return (cloud.size < 0 || local.size < 0 || cloud.size == local.size) && holdSameBytes(cloud.path, local.path);
@@ -745,17 +749,40 @@ bool KSCloudFolderService::changedSinceLastPass(const QString &name, const Entry
 {
     if (cloud.conflict)
         return true;
-    const QDateTime known = registry().modificationDate(name, serviceID());
+    const QDateTime known = m_inStepDates.value(name);
     return known.isValid() && known != cloud.md;
+}
+
+bool KSCloudFolderService::localChangedSinceInStep(const QString &name, const Entry &local)
+{
+    // Every pass that leaves a pair in step dates the local file as the cloud file and keeps that
+    // date: a local file still of that date holds what the cloud file held then, whatever its own
+    // version elements say (a sent file is not rewritten for the version its copy carries).
+    const QDateTime known = m_inStepDates.value(name);
+    if (known.isValid())
+        return local.md != known;
+    // A pair without that date (never in step here): the file's own flag tells.
+    bool modified = false;
+    itemVersionNumberIsModified(QUrl::fromLocalFile(local.path), &modified);
+    return modified;
 }
 
 void KSCloudFolderService::recordCloudDates()
 {
+    // Only a pair that the pass leaves in step (each copy dates its target as its source) takes
+    // the date: one that it could not bring in step (a copy failed, the client wrote meanwhile, a
+    // conflict copy waits) keeps the date of its last agreement, which tells the next pass that
+    // both sides may have changed since.
     KSSynchronizedItems &items = registry();
     const QSet<QString> names = registeredNames();
     for (const QString &name : names) {
         const auto version = m_container.currentVersionOfItem(QUrl::fromLocalFile(fullCloudPathFromRelative(name)));
-        items.addModificationDate(name, version ? version->modificationDate : QDateTime(), serviceID());
+        const QString localPath = fullSandboxPathFromRelative(name);
+        const KSFileInfoPtr local = localPath.isEmpty()
+            ? KSFileInfoPtr()
+            : KSFileManager::instance().fileInfoForPathValidated(localPath, {}, 0);
+        if (version && local && !local->isFolder() && local->modificationDate() == version->modificationDate)
+            items.addModificationDate(name, version->modificationDate, serviceID());
     }
     items.save();
 }
@@ -764,11 +791,14 @@ void KSCloudFolderService::updateSynchronizedItems()
 {
     KSSynchronizedItems &items = registry();
     items.deleteAllItemsForService(serviceID());
+    // Each name keeps the date of its last agreement until the pass records the new one
+    // (recordCloudDates()): a pass cut short in between leaves what tells which side changed since.
+    const auto keep = [&](const QString &name) { items.addModificationDate(name, m_inStepDates.value(name), serviceID()); };
     for (auto it = m_sandboxIDs.cbegin(); it != m_sandboxIDs.cend(); ++it) {
         if (m_cloudIDs.contains(it.key()))
-            items.addItemForService(it.key(), serviceID());
+            keep(it.key());
     }
     for (const QString &name : std::as_const(m_syncedItemsIDs))
-        items.addItemForService(name, serviceID());
+        keep(name);
     items.save();
 }

@@ -188,8 +188,11 @@ protected:
     // Whether the cloud file changed since the pass that last found it in step: its time differs
     // from the one the registry keeps, or it has conflict copies.
     bool changedSinceLastPass(const QString &name, const Entry &cloud) const;
-    // Keeps with every name of the registry list its cloud file's time, once the pass's writes
-    // are done.
+    // Whether the local file changed since the pass that last found the pair in step: its time
+    // differs from the one the registry keeps (its "Modified" flag for a pair never in step).
+    bool localChangedSinceInStep(const QString &name, const Entry &local);
+    // Keeps with every name of the registry list whose two files the pass leaves in step (of one
+    // time) the cloud file's time, once the pass's writes are done; the others keep theirs.
     void recordCloudDates();
 
     // ---- file operations (sync thread, inside a pass) -------------------------------------------------
@@ -314,6 +317,8 @@ private:
     Entries m_cloudIDs;
     Entries m_sandboxIDs;
     QSet<QString> m_syncedItemsIDs;
+    // The registry's dates of the pairs in step as the pass found them (name -> cloud file's date).
+    QMap<QString, QDateTime> m_inStepDates;
     bool m_sandboxContentChanged = false;
     std::optional<LoginState> m_prevSyncState;  // as seen at the previous pass start
 
@@ -361,7 +366,7 @@ private:
 
     KSSyncFileLocks m_fileLocks;
     QStringList m_newVersionInCloud;
-    QStringList m_newVersionInSandbox;
+    QMap<QString, qint64> m_newVersionInSandbox;  // name -> the version to send it as
     QList<ConflictEntry> m_versionConflict;
     QList<FilePresenterPtr> m_filePresenters;
     std::unique_ptr<FilePresenterRegistry> m_presenterRegistry;

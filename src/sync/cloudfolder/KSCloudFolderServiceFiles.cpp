@@ -61,8 +61,12 @@ struct Contents
     qint64 size = -1;
     QDateTime modified;
     QByteArray digest;
+    std::optional<KSFileStamp> stamp;  // of the file read, when it was opened; not compared
 
-    bool operator==(const Contents &) const = default;
+    bool operator==(const Contents &other) const
+    {
+        return size == other.size && modified == other.modified && digest == other.digest;
+    }
 };
 
 // Reads the regular file at path in blocks, each block also handed to sink when one is given;
@@ -99,7 +103,7 @@ std::optional<Contents> readContents(const QString &path, qint64 limit,
     if (::fstat(file.handle(), &after) != 0 || after.st_size != total || after.st_mtim.tv_sec != before.st_mtim.tv_sec
         || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
         return std::nullopt;
-    return Contents{total, modificationDate(before), hash.result()};
+    return Contents{total, modificationDate(before), hash.result(), KSFileStamp::ofDescriptor(file.handle())};
 }
 
 // Makes the rename that published a file durable.
@@ -268,6 +272,9 @@ std::optional<QDateTime> KSCloudFolderService::publishToCloud(const CloudWrite &
         return std::nullopt;
     }
     noteOwnCloudWrite(cloudPath, written->modified, written->size);
+    // What it holds is known: the next pass does not read it for its version.
+    if (there->stamp)
+        KSArch::noteFileVersion(cloudPath, *there->stamp, next, false);
     if (local && !local->commit()) {
         KSLog::log(u"ERROR::Unable to write %1: %2"_s.arg(write.localCopy, local->errorString()));
         return std::nullopt;
@@ -441,15 +448,15 @@ bool KSCloudFolderService::sendToCloud(const QString &localPath, const QString &
                            }};
     qint64 next = version ? *version : -1;
     const std::optional<QDateTime> published = publishToCloud(write, &next);
-    // The local file is stamped as sent only once the cloud holds what it sent: a pass cut short
-    // before leaves it marked modified, and the next pass sends it again or merges the two.
+    // The local file counts as sent only once the cloud holds what it sent: a pass cut short
+    // before leaves it with changes not sent, and the next pass sends it again or merges the two.
     if (!published)
         return false;
-    if (!source->incrementFileVersion(localPath, &next, true)) {
-        KSLog::log(u"ERROR::Unable to stamp the sent file as in step, the next pass merges it: %1"_s.arg(nameOf(localPath)));
-        return true;
-    }
+    // It is not rewritten for the version its copy carries (a second whole write of the document
+    // at every send): dated as the cloud file, it is in step with it, which is what tells the next
+    // passes that it holds no changes of its own; the store takes the version.
     setModificationDate(*published, localPath, true);
+    source->fileSentAsVersion(localPath, next);
     startTrackingUploadedState(nameOf(localPath));
     return true;
 }
@@ -512,9 +519,7 @@ void KSCloudFolderService::deleteItemFormSandbox(const QString &localPath)
         return;
     }
     // Changes not sent yet would be lost with the file: it goes back to the cloud instead.
-    bool modified = false;
-    itemVersionNumberIsModified(QUrl::fromLocalFile(localPath), &modified);
-    if (modified) {
+    if (localChangedSinceInStep(name, m_sandboxIDs.value(name))) {
         registry().deleteItemForService(name, serviceID());
         KSLog::log(u"SYNC::File with changes not yet sent kept, deleted in iCloud: %1"_s.arg(name));
         return;

@@ -131,10 +131,16 @@ void KSCloudFolderService::sortChangedFiles()
         const qint64 cv = itemVersionNumberIsModified(cloudURL, &cloudModified);
         if (cloudModified)
             KSLog::log(u"ERROR::!!! iCloud item is modified: %1"_s.arg(it.key()));
-        bool lm = false;
-        const qint64 lv = itemVersionNumberIsModified(localURL, &lm);
+        bool flag = false;
+        const qint64 lv = itemVersionNumberIsModified(localURL, &flag);
+        // Which side changed since the pair was last in step, where the registry kept that: the
+        // local side by its date (its own flag may be a sent file's), the cloud side by its date.
+        // A pair never in step here goes by the versions alone.
+        const bool known = m_inStepDates.value(it.key()).isValid();
+        const bool lm = known ? localChangedSinceInStep(it.key(), *local) : flag;
+        const bool cloudChanged = known ? changedSinceLastPass(it.key(), *it) : cv != lv;
 
-        if (conflicts > 0 || (lm && cv != lv)) {
+        if (conflicts > 0 || (lm && cloudChanged)) {
             ConflictEntry entry{cloudURL};
             if (lm) {
                 entry << localURL;
@@ -142,7 +148,10 @@ void KSCloudFolderService::sortChangedFiles()
             }
             m_versionConflict << entry;
         } else if (lm) {
-            m_newVersionInSandbox << it.key();
+            // Above the cloud file's version, also where the local file names an older one (sent
+            // before a restart, which took its version from it): a version that the other
+            // computers hold already would not reach them.
+            m_newVersionInSandbox.insert(it.key(), std::max(cv, lv) + 1);
         } else if (cv > lv) {
             m_newVersionInCloud << it.key();
         }
@@ -151,11 +160,11 @@ void KSCloudFolderService::sortChangedFiles()
 
 void KSCloudFolderService::copyNewVersionsToCloud()
 {
-    for (const QString &name : std::as_const(m_newVersionInSandbox)) {
-        const Entry cloud = m_cloudIDs.value(name);
-        const Entry local = m_sandboxIDs.value(name);
+    for (auto it = m_newVersionInSandbox.cbegin(); it != m_newVersionInSandbox.cend(); ++it) {
+        const Entry cloud = m_cloudIDs.value(it.key());
+        const Entry local = m_sandboxIDs.value(it.key());
         if (cloud.path != local.path && isFile(cloud.path) && isFile(local.path))
-            copyToCloud(QUrl::fromLocalFile(local.path), QUrl::fromLocalFile(cloud.path));
+            copyToCloud(QUrl::fromLocalFile(local.path), QUrl::fromLocalFile(cloud.path), &it.value());
     }
 }
 

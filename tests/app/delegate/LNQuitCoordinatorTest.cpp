@@ -87,6 +87,7 @@ protected:
             journal.add("save now");
             store.write();
         };
+        environment.saveEverythingBeforeCycle = [] {};
         environment.stopEditing = [this] { journal.add("stop editing"); };
         environment.terminate = [this] { journal.add(QStringLiteral("terminate at %1").arg(clock.now())); };
         environment.unsavedChangesFailure = [this] { return store.unsavedChangesFailure(); };

@@ -60,6 +60,13 @@ public:
     {
         return m_files->incrementFileVersion(path, version, false);
     }
+    // Set: the store forgets what it was told of each send at once, as a restart after it does.
+    bool forgetsSends = false;
+    void fileSentAsVersion(const QString &path, qint64 version) override
+    {
+        if (!forgetsSends)
+            m_files->fileSentAsVersion(path, version);
+    }
     bool moveFileToTrash(const QString &path) override { return m_files->moveFileToTrash(path); }
     void forceLoadCleanSandboxData() override { ++cleanLoads; }
     // The store holds data when the documents folder holds a file.

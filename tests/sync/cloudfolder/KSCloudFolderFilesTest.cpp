@@ -103,7 +103,7 @@ TEST_F(KSCloudFolderFilesTest, NewFilesTravelEachWayWithTheirTimesAndTheMarkerTo
     // The first pass finds an empty cloud folder: the local data is kept and sent by a fresh pass.
     passes(*a);
     ASSERT_TRUE(existsAt(a->cloudPath(doc)));
-    EXPECT_EQ(TestFiles::contents(a->cloudPath(doc)), TestFiles::contents(a->localPath(doc)));
+    EXPECT_EQ(withoutVersion(a->cloudPath(doc)), withoutVersion(a->localPath(doc)));
     EXPECT_EQ(modified(a->cloudPath(doc)), modified(a->localPath(doc)));
     EXPECT_EQ(version(a->localPath(doc)), before + 1);
     EXPECT_FALSE(isModified(a->localPath(doc)));
@@ -214,6 +214,47 @@ TEST_F(KSCloudFolderFilesTest, DeletionsReachTheOtherSideUnlessTheFileChangedThe
     EXPECT_EQ(documentNames(a->localFolder()), documentNames(a->cloudFolder()));
 }
 
+// A sent file is not written again for the version its copy carries, and what the store was told
+// of the send goes with a restart: the file's own elements then name the version it was saved with
+// and changes not sent. Its date, the one its copy in the cloud has, tells the passes that it holds
+// nothing of its own: a change saved over it goes out above the cloud's version, another computer's
+// version is taken as it is (not merged), and a deletion there reaches it.
+TEST_F(KSCloudFolderFilesTest, AfterARestartASentFileCountsAsSentByItsDate)
+{
+    const QString doc = id(u"doc"_s);
+    const QString local = a->localPath(doc), cloud = a->cloudPath(doc);
+    a->source.forgetsSends = true;
+    newDocument(local, {u"base"_s});
+    passes(*a);
+    passes(*a);
+    ASSERT_TRUE(existsAt(cloud));
+    EXPECT_TRUE(isModified(local));
+    EXPECT_EQ(version(local) + 1, version(cloud));
+    EXPECT_EQ(withoutVersion(local), withoutVersion(cloud));
+    const QByteArray sent = TestFiles::contents(cloud);
+    passes(*a);
+    EXPECT_EQ(TestFiles::contents(cloud), sent);
+
+    // Saved over with the version the file named.
+    const qint64 inCloud = version(cloud);
+    editLocally(local, u"here"_s);
+    ASSERT_EQ(version(local), inCloud - 1);
+    passes(*a);
+    EXPECT_EQ(rowsAt(cloud), (QStringList{u"base"_s, u"here"_s}));
+    EXPECT_EQ(version(cloud), inCloud + 1);
+
+    // Another computer's version, and later its deletion.
+    writeOtherComputersVersion(cloud, u"there"_s);
+    const QByteArray theirs = TestFiles::contents(cloud);
+    passes(*a);
+    EXPECT_EQ(TestFiles::contents(cloud), theirs);
+    EXPECT_EQ(TestFiles::contents(local), theirs);
+    QFile::remove(cloud);
+    passes(*a);
+    EXPECT_FALSE(existsAt(local));
+    EXPECT_FALSE(existsAt(cloud));
+}
+
 // ---- changed files, conflict copies and duplicates -------------------------------------------------
 
 TEST_F(KSCloudFolderFilesTest, ChangedPairsGoToTheOlderSideAndConflictsKeepEverySidesRows)
@@ -278,7 +319,7 @@ TEST_F(KSCloudFolderFilesTest, ChangedPairsGoToTheOlderSideAndConflictsKeepEvery
         QStringList cloudRows = rowsAt(a->cloudPath(doc));
         cloudRows.sort();
         EXPECT_EQ(cloudRows, c.rows);
-        EXPECT_EQ(TestFiles::contents(a->localPath(doc)), TestFiles::contents(a->cloudPath(doc)));
+        EXPECT_EQ(withoutVersion(a->localPath(doc)), withoutVersion(a->cloudPath(doc)));
         EXPECT_EQ(modified(a->localPath(doc)), modified(a->cloudPath(doc)));
         EXPECT_EQ(version(a->cloudPath(doc)), inStep + c.versionRaise);
         EXPECT_FALSE(isModified(a->localPath(doc)));
@@ -383,7 +424,7 @@ TEST_F(KSCloudFolderFilesTest, ARowTheOtherComputerAddedAndDeletedSinceTheVersio
     QStringList merged = rowsAt(cloud);
     merged.sort();
     EXPECT_EQ(merged, (QStringList{u"again"_s, u"here"_s, u"r"_s, u"there"_s}));
-    EXPECT_EQ(TestFiles::contents(a->localPath(doc)), TestFiles::contents(cloud));
+    EXPECT_EQ(withoutVersion(a->localPath(doc)), withoutVersion(cloud));
 }
 
 TEST_F(KSCloudFolderFilesTest, ACloudFileTheClientRewritesDuringThePassIsLeftForTheNextPass)
@@ -405,7 +446,7 @@ TEST_F(KSCloudFolderFilesTest, ACloudFileTheClientRewritesDuringThePassIsLeftFor
     QStringList merged = rowsAt(a->localPath(doc));
     merged.sort();
     EXPECT_EQ(merged, (QStringList{u"base"_s, u"client"_s, u"local"_s}));
-    EXPECT_EQ(TestFiles::contents(a->localPath(doc)), TestFiles::contents(a->cloudPath(doc)));
+    EXPECT_EQ(withoutVersion(a->localPath(doc)), withoutVersion(a->cloudPath(doc)));
 }
 
 // Another computer publishes its version of a file in the very moment this one sends or merges
@@ -459,7 +500,7 @@ TEST_F(KSCloudFolderFilesTest, AVersionPublishedByAnotherComputerInTheSameMoment
         const QStringList rows = rowsAt(cloud);
         EXPECT_EQ(QSet<QString>(rows.cbegin(), rows.cend()), expected) << rows.join(u", "_s).toStdString();
         EXPECT_EQ(rows.size(), expected.size());
-        EXPECT_EQ(TestFiles::contents(local), TestFiles::contents(cloud));
+        EXPECT_EQ(withoutVersion(local), withoutVersion(cloud));
         EXPECT_EQ(modified(local), modified(cloud));
         EXPECT_FALSE(isModified(local));
         EXPECT_EQ(strays(a->cloudFolder()), QStringList());
@@ -708,7 +749,7 @@ TEST_F(KSCloudFolderFilesTest, ASecondComputerWithOnlyItsStructureAndSettingsTak
     EXPECT_EQ(b->prompt.asked.load(), 0);
     EXPECT_EQ(rowsAt(b->localPath(doc)), QStringList{u"a"_s});
     EXPECT_EQ(fontSize(b->localPath(u".app.settings"_s)), 12);
-    EXPECT_EQ(TestFiles::contents(b->localPath(u"struct"_s)), TestFiles::contents(b->cloudPath(u"struct"_s)));
+    EXPECT_EQ(withoutVersion(b->localPath(u"struct"_s)), withoutVersion(b->cloudPath(u"struct"_s)));
 }
 
 TEST_F(KSCloudFolderFilesTest, DifferentDocumentsOnBothSidesAskAndEitherAnswerKeepsOneSideWhole)
@@ -878,7 +919,7 @@ TEST_F(KSCloudFolderFilesTest, FromRandomStatesPassesSettleWithNothingLostOrLeft
                 EXPECT_TRUE(added.value(name).isEmpty());
                 continue;
             }
-            EXPECT_EQ(TestFiles::contents(localPath), TestFiles::contents(a->cloudPath(name)));
+            EXPECT_EQ(withoutVersion(localPath), withoutVersion(a->cloudPath(name)));
             const QStringList rows = rowsAt(localPath);
             EXPECT_EQ(QSet<QString>(rows.cbegin(), rows.cend()).size(), rows.size()) << rows.join(u", "_s).toStdString();
             for (const QString &row : added.value(name))
@@ -995,7 +1036,7 @@ TEST_F(KSCloudFolderFilesTest, PassesKilledAtRandomMomentsLeaveEveryFileWholeAnd
     for (const QString &name : std::as_const(names)) {
         SCOPED_TRACE(name.toStdString());
         const QStringList rows = rowsAt(a->localPath(name));
-        EXPECT_EQ(TestFiles::contents(a->localPath(name)), TestFiles::contents(a->cloudPath(name)));
+        EXPECT_EQ(withoutVersion(a->localPath(name)), withoutVersion(a->cloudPath(name)));
         for (const QString &row : added.value(name))
             EXPECT_TRUE(rows.contains(row)) << row.toStdString() << " lost from " << rows.join(u", "_s).toStdString();
         EXPECT_EQ(QSet<QString>(rows.cbegin(), rows.cend()).size(), rows.size());
@@ -1130,8 +1171,8 @@ TEST_F(KSCloudFolderFilesTest, TwoComputersPassingAtOnceOnOneFolderKeepEveryEdit
         EXPECT_EQ(QSet<QString>(held.cbegin(), held.cend()), QSet<QString>(it->cbegin(), it->cend()))
             << held.join(u", "_s).toStdString();
         EXPECT_EQ(held.size(), it->size()) << "a row was doubled";
-        EXPECT_EQ(TestFiles::contents(local(1, it.key())), TestFiles::contents(local(0, it.key())));
-        EXPECT_EQ(TestFiles::contents(cloudFolder + u'/' + it.key()), TestFiles::contents(local(0, it.key())));
+        EXPECT_EQ(withoutVersion(local(1, it.key())), withoutVersion(local(0, it.key())));
+        EXPECT_EQ(withoutVersion(cloudFolder + u'/' + it.key()), withoutVersion(local(0, it.key())));
     }
     EXPECT_EQ(strays(cloudFolder), QStringList());
 }

@@ -1,7 +1,7 @@
 // The cloud folder service beside a person typing into an open document: its passes run over the
 // store itself (the program's data source, with the sync manager passing the store's answers on),
-// on a local cloud folder. A pass sends what the store's last save wrote, once, and a pass that finds
-// nothing new writes nothing and asks the store for no save.
+// on a local cloud folder. A pass sends what the store's last save wrote, once, without writing the
+// local file again, and a pass that finds nothing new writes nothing and asks the store for no save.
 #include "DocumentFiles.h"
 #include "SyncTestSupport.h"
 
@@ -56,16 +56,6 @@ protected:
 private:
     mutable QMutex m_mutex;
     QStringList m_published;
-};
-
-// The ends of the manager's cycles.
-struct CycleEnds : KSSyncManagerDelegate
-{
-    CycleEnds() { KSSyncManager::instance().addDelegate(this); }
-    ~CycleEnds() override { KSSyncManager::instance().removeDelegate(this); }
-    void syncEnded() override { ++ends; }
-    void syncFailed() override { ++ends; }
-    int ends = 0;
 };
 
 // Every file of the folders and its stamp; not the marker that each pass toggles to wake the sync
@@ -199,27 +189,39 @@ TEST_F(CloudFolderTypingTest, APassSendsTheSavedTypingOnceAndAPassWithNothingNew
         noSaveAsked(savesBefore);
     }
 
-    // Typing, written by the store's save: the next pass sends it once, and the open document
-    // stays in step with its file, which the pass stamped and dated, so that the next save writes
-    // over it without reading it back, neither its rows nor its base version.
+    // Typing, written by the store's save: the next pass sends it once. The local file is not
+    // written again for the version its copy carries, only dated as its copy; the open document
+    // stays in step with it, so that the next save writes over it without reading it back,
+    // neither its rows nor its base version.
     type(u"typed"_s);
     save();
     const qint64 saves = wholeSaves();
+    const qint64 version = doc->versionNumber();
+    const auto inode = [this] { return KSFileStamp::ofPath(doc->path()).value_or(KSFileStamp()).inode; };
+    const auto savedFile = inode();
     pass();
     EXPECT_EQ(service->published().count(doc->ID()), 2);
     EXPECT_EQ(rowsAt(cloudPath()).value(0), u"typed"_s);
     EXPECT_EQ(wholeSaves(), saves);
+    EXPECT_EQ(inode(), savedFile);
+    EXPECT_EQ(doc->versionNumber(), version + 1);
     EXPECT_FALSE(files->needToSave());
     EXPECT_EQ(doc->fileStamp(), KSFileStamp::ofPath(doc->path()));
     EXPECT_TRUE(KSArch::copiesBaseVersionOf(doc->path()));
 
-    // Typing while the upload is unconfirmed: the pass that confirms it asks for one save (which
-    // takes the sent version as the file's base); the pass after it sends the typing once.
+    // Typing while the upload is unconfirmed: the pass that confirms it starts neither a save nor
+    // a cycle; it leaves the document for the next save, which takes the sent version as the
+    // file's base. The pass after it sends the typing once.
     type(u"typed again"_s);
     save();
     const qint64 beforeConfirm = wholeSaves();
+    const int endsBefore = cycles.ends;
     pass();
-    EXPECT_LE(wholeSaves(), beforeConfirm + 1);
+    EXPECT_EQ(wholeSaves(), beforeConfirm);
+    EXPECT_EQ(cycles.ends, endsBefore + 1);
+    EXPECT_TRUE(files->needToSave());
+    save();
+    EXPECT_EQ(wholeSaves(), beforeConfirm + 1);
     pass();
     EXPECT_EQ(service->published().count(doc->ID()), 3);
     EXPECT_EQ(rowsAt(cloudPath()).value(0), u"typed again"_s);

@@ -16,6 +16,7 @@
 #include "model/files/KSFileManager.h"
 #include "store/KSDocumentManager.h"
 #include "support/TestEnvironment.h"
+#include "support/TestFiles.h"
 #include "sync/KSDataChoicePrompt.h"
 #include "sync/KSSyncServiceDataSource.h"
 #include "sync/KSSynchronizedItems.h"
@@ -235,6 +236,19 @@ public:
             return stem + QStringLiteral(" (Anna%1's conflicted copy 2026-01-02)").arg(n) + extension;
         }
         return {};
+    }
+
+    // The file's bytes but for the root's "VersionNumber" and "Modified": a file that was sent and
+    // its copy in the cloud folder differ in those alone (the copy carries the version it was sent
+    // as, which the sent file is not rewritten for).
+    static QByteArray withoutVersion(const QString &path)
+    {
+        QByteArray bytes;
+        for (const QByteArray &line : TestFiles::contents(path).split('\n')) {
+            if (!line.startsWith("\t<VersionNumber>") && !line.startsWith("\t<Modified>"))
+                bytes += line + '\n';
+        }
+        return bytes;
     }
 
     // ---- the sync client ---------------------------------------------------------------------------
