@@ -907,7 +907,7 @@ void KSDocumentManager::fileDateChanged(const QString &path, const KSFileStamp &
 
 void KSDocumentManager::fileWrittenWithVersion(const QString &path, const KSFileStamp &stamp, qint64 version)
 {
-    KSArch::noteFileVersion(path, stamp, version, false);
+    KSStoreSyncAdapter::fileWrittenWithVersion(path, stamp, version);
 }
 
 KSDocumentInfoPtr KSDocumentManager::loadDocumentFile(const QUrl &url, const QString &name,

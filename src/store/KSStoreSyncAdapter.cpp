@@ -6,6 +6,7 @@
 #include "KSFilesTree.h"
 #include "KSStoreFiles.h"
 #include "foundation/system/KSLog.h"
+#include "model/archive/KSArch.h"
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/archive/KSDocumentInfoXML.h"
 #include "model/document/KSDocumentFactory.h"
@@ -133,6 +134,12 @@ void KSStoreSyncAdapter::fileDateChanged(const QString &path, const KSFileStamp 
         if (const KSDocumentInfoPtr node = store.docByPath(path))
             keepInStepWithFile(*node, change);
     });
+}
+
+void KSStoreSyncAdapter::fileWrittenWithVersion(const QString &path, const KSFileStamp &stamp, qint64 version)
+{
+    // A copy this process wrote with the version in it as it was written: not read for it again.
+    KSArch::noteFileVersion(path, stamp, version, false);
 }
 
 void KSStoreSyncAdapter::keepInStepWithFile(KSDocumentInfo &node, const KSFileStampChange &change)

@@ -41,6 +41,7 @@ public:
     static bool canMergeConflictVersionsForItem(const QString &fileName);
     void updateItemModificationDate(const QVariantMap &info);
     void fileDateChanged(const QString &path, const KSFileStamp &before, const KSFileStamp &after);
+    static void fileWrittenWithVersion(const QString &path, const KSFileStamp &stamp, qint64 version);
     KSDocumentInfoPtr loadDocumentFile(const QUrl &url, const QString &name, bool baseVersion);
     static bool saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base);
     qint64 itemVersionNumberIsModified(const QString &path, bool *isModified);

@@ -62,6 +62,28 @@ bool anyLinks()
     return linkTable().size.load(std::memory_order_relaxed) != 0;
 }
 
+// An attached item's delegate when none is set on it: its parent, whose relaying takes what it is
+// told.
+class ParentRelay final : public KSTreeItemWithTitle_EventsNotifierDelegateProtocol
+{
+public:
+    explicit ParentRelay(std::shared_ptr<KSTreeItemWithTitle_EventsNotifier> parent)
+        : m_parent(std::move(parent))
+    {
+    }
+    void notifierItemWillEvent(const KSTreeItemPtr &item, int event) override
+    {
+        m_parent->notifierItemWillEvent(item, event);
+    }
+    void notifierItemDidEvent(const KSTreeItemPtr &item, int event) override
+    {
+        m_parent->notifierItemDidEvent(item, event);
+    }
+
+private:
+    const std::shared_ptr<KSTreeItemWithTitle_EventsNotifier> m_parent;
+};
+
 } // namespace
 
 const KSTreeItemClassInfo &KSTreeItemWithTitle_EventsNotifier::staticClassInfo()
@@ -90,11 +112,15 @@ void KSTreeItemWithTitle_EventsNotifier::init()
 
 std::shared_ptr<KSTreeItemWithTitle_EventsNotifierDelegateProtocol> KSTreeItemWithTitle_EventsNotifier::delegate() const
 {
-    if (!anyLinks())
-        return nullptr;
-    LinkTable &table = linkTable();
-    QMutexLocker lock(&table.mutex);
-    return table.delegate(this);
+    if (anyLinks()) {
+        LinkTable &table = linkTable();
+        QMutexLocker lock(&table.mutex);
+        if (auto set = table.delegate(this))
+            return set;
+    }
+    if (auto parent = std::dynamic_pointer_cast<KSTreeItemWithTitle_EventsNotifier>(this->parent()))
+        return std::make_shared<ParentRelay>(std::move(parent));
+    return nullptr;
 }
 
 void KSTreeItemWithTitle_EventsNotifier::setDelegate(KSTreeItemWithTitle_EventsNotifierDelegateProtocol *delegate)

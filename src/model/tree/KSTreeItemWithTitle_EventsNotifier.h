@@ -23,8 +23,10 @@ public:
     using KSTreeItemWithTitle::KSTreeItemWithTitle;
     ~KSTreeItemWithTitle_EventsNotifier() override;
 
-    // The delegate set on this item; none when its notifications go on to its parent. Attaching
-    // or detaching the item clears it: the parent is the delegate of an item that has one.
+    // Who this item's notifications go to: the delegate set on it, else its parent, which relays
+    // them on up (a receiver that passes what it is told to the parent's relaying, made when
+    // asked: rows keep no link for it); none for a root without one. Attaching or detaching the
+    // item clears a delegate set on it.
     std::shared_ptr<KSTreeItemWithTitle_EventsNotifierDelegateProtocol> delegate() const;
     // The delegate keeps its place until the item is attached, detached or destroyed, or until it
     // is destroyed itself. A delegate that also receives tree reports becomes the events notifier;

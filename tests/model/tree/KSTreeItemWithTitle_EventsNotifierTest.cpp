@@ -134,14 +134,20 @@ TEST_F(TitledFixture, TheNotificationsFollowTheParentAndStopAtTheFirstDelegate)
     const auto a = item(u"A"_s);
     root->deleteChild(a);
     root->addChild(a);
-    EXPECT_EQ(a->delegate(), nullptr);
     delegate.take();
     b->setTitle(u"far"_s);
     EXPECT_EQ(delegate.take(), (QStringList{u"will 5 B"_s, u"did 5 B"_s}));
+    // Its delegate is its parent again: what it is told goes on up as the parent relays it.
+    const auto parent = a->delegate();
+    ASSERT_NE(parent, nullptr);
+    parent->notifierItemDidEvent(b, KSTreeItemNotifierEventTypeRenamed);
+    EXPECT_EQ(delegate.take(), QStringList{u"did 5 B"_s});
+    EXPECT_TRUE(nearer.take().isEmpty());
 
     // Detached, a row tells no one.
     a->deleteChild(b);
     EXPECT_EQ(b->eventsNotifier(), nullptr);
+    EXPECT_EQ(b->delegate(), nullptr);
     delegate.take();
     b->setTitle(u"alone"_s);
     EXPECT_TRUE(delegate.take().isEmpty());
@@ -160,8 +166,9 @@ TEST_F(TitledFixture, TheNotificationsFollowTheParentAndStopAtTheFirstDelegate)
         a->setDelegate(&shortLived);
     }
     a->setTitle(u"after"_s);
-    EXPECT_EQ(a->delegate(), nullptr);
     EXPECT_EQ(delegate.take(), (QStringList{u"will 5 A"_s, u"did 5 A"_s}));
+    a->delegate()->notifierItemDidEvent(a, KSTreeItemNotifierEventTypeRenamed);
+    EXPECT_EQ(delegate.take(), QStringList{u"did 5 A"_s}) << "the parent is the delegate again";
     // An item that records nothing has no recorder, and asking for it makes none.
     EXPECT_EQ(a->outlineViewItemFakeDelegate(), nullptr);
     EXPECT_EQ(a->outlineViewItemFakeDelegate(), nullptr);
