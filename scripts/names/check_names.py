@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks the names of the sources: no class, function or file with an NS prefix (no Qt class has
 one, so it hides which Qt class a view is), the old account screens' prefix (GV), Crossplatform
-or iCloud; no misspelled word part; no long name that spells out its own arguments (a selector-shaped name). Only code is
-checked, never a string literal (a stored key or shown text may keep the old spelling).
+or iCloud; no misspelled word part; no long name that spells out its own arguments (a name is
+short: its parameters carry the rest). Only code is checked, never a string literal (a stored key
+or shown text may keep the old spelling).
 Prints each finding and exits with 1 when there is one.
 
     scripts/names/check_names.py     (scripts/check-names runs it; so does the suite)
@@ -30,7 +31,7 @@ FORBIDDEN = [
 MISSPELLINGS = ["childs", "controler", "sourse", "serves", "remove protocol", "icloud", "hoder",
                 "rsponder", "sear bar", "chnage", "configuratge", "subcribe", "prepeared", "fucusing",
                 "textis", "ouline", "indx", "form to"]
-# A selector-shaped name: this long, and repeating the names of its arguments.
+# A name that spells out its arguments: this long, and repeating the names of its parameters.
 LONG = 25
 PREPOSITION = re.compile(r"(With|For|By|At|From|To|Of|In|And|Using)[A-Z]")
 DECL = re.compile(r"\b([a-z]\w{%d,})\s*\(([^()]*(?:\([^()]*\)[^()]*)*)\)" % (LONG - 1))
@@ -60,7 +61,7 @@ def parameter_names(args):
     return names
 
 
-def selector_shaped(name, params):
+def spells_out_arguments(name, params):
     words = camel_words(name)[1:]
     hits = [p for p in params if camel_words(p.removeprefix("m_")) and camel_words(p.removeprefix("m_"))[-1] in words]
     return len(hits) >= 2 or (hits and PREPOSITION.search(name))
@@ -105,7 +106,7 @@ def findings(files):
             if name in seen and name + "()" in seen:
                 continue
             params = parameter_names(m.group(2))
-            if params and selector_shaped(name, params):
+            if params and spells_out_arguments(name, params):
                 seen.add(name + "()")
                 line = code.count("\n", 0, m.start()) + 1
                 out.append(f"{path}:{line}: {name}({', '.join(params)}) repeats its arguments")

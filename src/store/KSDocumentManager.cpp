@@ -900,6 +900,16 @@ void KSDocumentManager::updateItemModificationDate(const QVariantMap &info)
     m_sync->updateItemModificationDate(info);
 }
 
+void KSDocumentManager::fileDateChanged(const QString &path, const KSFileStamp &before, const KSFileStamp &after)
+{
+    m_sync->fileDateChanged(path, before, after);
+}
+
+void KSDocumentManager::fileWrittenWithVersion(const QString &path, const KSFileStamp &stamp, qint64 version)
+{
+    KSStoreSyncAdapter::fileWrittenWithVersion(path, stamp, version);
+}
+
 KSDocumentInfoPtr KSDocumentManager::loadDocumentFile(const QUrl &url, const QString &name,
                                                       bool baseVersion)
 {

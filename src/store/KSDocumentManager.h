@@ -314,6 +314,9 @@ public:
     // ---- sync data source ----------------------------------------------------------------------
     bool canMergeConflictVersionsForItem(const QString &fileName) override;
     void updateItemModificationDate(const QVariantMap &info) override;
+    // Any thread, the file's lock held.
+    void fileDateChanged(const QString &path, const KSFileStamp &before, const KSFileStamp &after) override;
+    void fileWrittenWithVersion(const QString &path, const KSFileStamp &stamp, qint64 version) override;
     // Any thread: a new node read from the file (or the base version kept in it); name is the
     // file name the file stands for, when it is kept under another one.
     KSDocumentInfoPtr loadDocumentFile(const QUrl &url, const QString &name,

@@ -6,6 +6,7 @@
 #include "KSFilesTree.h"
 #include "KSStoreFiles.h"
 #include "foundation/system/KSLog.h"
+#include "model/archive/KSArch.h"
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/archive/KSDocumentInfoXML.h"
 #include "model/document/KSDocumentFactory.h"
@@ -119,19 +120,34 @@ void KSStoreSyncAdapter::updateItemModificationDate(const QVariantMap &info)
         return;
     if (const KSDocumentInfoPtr node = m_store.docByPath(path)) {
         node->setModificationDate(date);
-        keepInStepWithFile(*node, info);
         KSLog::log(u"SYNC_EXT::Updated in loaded doc \"%1\" modification date"_s.arg(node->ID()));
     }
 }
 
-void KSStoreSyncAdapter::keepInStepWithFile(KSDocumentInfo &node, const QVariantMap &info)
+void KSStoreSyncAdapter::fileDateChanged(const QString &path, const KSFileStamp &before, const KSFileStamp &after)
+{
+    // Only the date changed: the next save need not read the file again for its base version, the
+    // open document need not read it again, nor its next save take it for another writer's.
+    KSArch::fileDateChanged(path, before, after);
+    const KSFileStampChange change{before, after};
+    KSDocumentManager::performOnMainThread(m_store.m_self, [path, change](KSDocumentManager &store) {
+        if (const KSDocumentInfoPtr node = store.docByPath(path))
+            keepInStepWithFile(*node, change);
+    });
+}
+
+void KSStoreSyncAdapter::fileWrittenWithVersion(const QString &path, const KSFileStamp &stamp, qint64 version)
+{
+    // A copy this process wrote with the version in it as it was written: not read for it again.
+    KSArch::noteFileVersion(path, stamp, version, false);
+}
+
+void KSStoreSyncAdapter::keepInStepWithFile(KSDocumentInfo &node, const KSFileStampChange &change)
 {
     // The stamps are of one change of the file's version or date, under the service's lock: a
     // document that had taken in the file before it has taken in the file after it.
-    const QVariant before = info.value(u"stampBefore"_s), after = info.value(u"stampAfter"_s);
-    if (before.canConvert<KSFileStamp>() && after.canConvert<KSFileStamp>()
-        && node.fileStamp() == before.value<KSFileStamp>())
-        node.setFileStamp(after.value<KSFileStamp>());
+    if (node.fileStamp() == change.before)
+        node.setFileStamp(change.after);
 }
 
 bool KSStoreSyncAdapter::saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base)
@@ -198,20 +214,20 @@ bool KSStoreSyncAdapter::incrementFileVersion(const QString &path, qint64 *versi
     if (version)
         *version = next;
     if (update) {
-        QVariantMap info{{u"path"_s, path}, {u"version"_s, next}};
+        const QVariantMap info{{u"path"_s, path}, {u"version"_s, next}};
         const std::optional<KSFileStamp> after = KSFileStamp::ofPath(path);
-        if (before && after) {
-            info.insert(u"stampBefore"_s, QVariant::fromValue(*before));
-            info.insert(u"stampAfter"_s, QVariant::fromValue(*after));
-        }
-        KSDocumentManager::performOnMainThread(m_store.m_self, [info](KSDocumentManager &store) {
-            store.incrementVersionOfLoadedDoc(info);
+        std::optional<KSFileStampChange> change;
+        if (before && after)
+            change = KSFileStampChange{*before, *after};
+        KSDocumentManager::performOnMainThread(m_store.m_self, [info, change](KSDocumentManager &store) {
+            store.m_sync->incrementVersionOfLoadedDoc(info, change);
         });
     }
     return true;
 }
 
-void KSStoreSyncAdapter::incrementVersionOfLoadedDoc(const QVariantMap &info)
+void KSStoreSyncAdapter::incrementVersionOfLoadedDoc(const QVariantMap &info,
+                                                     const std::optional<KSFileStampChange> &change)
 {
     const QString path = info.value(u"path"_s).toString();
     if (!KSRunLoop::isMainThread() || path.isEmpty() || !info.contains(u"version"_s))
@@ -228,7 +244,8 @@ void KSStoreSyncAdapter::incrementVersionOfLoadedDoc(const QVariantMap &info)
     const qint64 version = info.value(u"version"_s).toLongLong();
     const qint64 old = node->versionNumber();
     node->setVersionNumber(version >= 0 ? version : old + 1);
-    keepInStepWithFile(*node, info);
+    if (change)
+        keepInStepWithFile(*node, *change);
     KSLog::log(u"SYNC_EXT::Loaded doc %1 version incremented from: %2 to: %3"_s.arg(QFileInfo(path).fileName())
                    .arg(old)
                    .arg(node->versionNumber()));

@@ -40,12 +40,15 @@ public:
     // ---- data source (the store's KSSyncManagerDataSource) ---------------------------------------
     static bool canMergeConflictVersionsForItem(const QString &fileName);
     void updateItemModificationDate(const QVariantMap &info);
+    void fileDateChanged(const QString &path, const KSFileStamp &before, const KSFileStamp &after);
+    static void fileWrittenWithVersion(const QString &path, const KSFileStamp &stamp, qint64 version);
     KSDocumentInfoPtr loadDocumentFile(const QUrl &url, const QString &name, bool baseVersion);
     static bool saveDocumentWithBase(const KSDocumentInfoPtr &node, const KSDocumentInfoPtr &base);
     qint64 itemVersionNumberIsModified(const QString &path, bool *isModified);
     bool incrementFileVersion(const QString &path, qint64 *version, bool update);
     void fileSentAsVersion(const QString &path, qint64 version);
-    void incrementVersionOfLoadedDoc(const QVariantMap &info);
+    // change: the stamps of the file before and after the rewrite that gave it the version.
+    void incrementVersionOfLoadedDoc(const QVariantMap &info, const std::optional<KSFileStampChange> &change = {});
     QStringList usedSandboxFiles() const;
     bool hasLocalData() const;
     static bool moveFileToTrash(const QString &path);
@@ -56,9 +59,9 @@ public:
     std::optional<bool> resolveConflictBetweenLoadedAndSandbox(KSSerializationProtocol *object, const QString &path);
 
 private:
-    // A document in step with its file as it was (info["stampBefore"]) is with the file as a
-    // sync service left it (info["stampAfter"]), having only its version or date changed.
-    static void keepInStepWithFile(KSDocumentInfo &node, const QVariantMap &info);
+    // A document in step with its file as it was before the change is with the file as a sync
+    // service left it, having only its version or date changed.
+    static void keepInStepWithFile(KSDocumentInfo &node, const KSFileStampChange &change);
     // The version a file was sent as, while it is still the file that was sent.
     std::optional<qint64> sentVersion(const QString &path);
 

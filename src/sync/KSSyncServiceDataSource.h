@@ -5,6 +5,7 @@
 
 #include "foundation/collections/KSIndexPath.h"
 #include "model/document/KSDocumentInfo.h"
+#include "model/files/KSFileStamp.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,10 +28,21 @@ public:
     // Whether two conflicting versions of that file may be merged.
     virtual bool canMergeConflictVersionsForItem(const QString &fileName) = 0;
     // The rest is optional (the defaults answer none).
-    // Gives the loaded document at info["path"] the modification date info["date"]. With
-    // info["stampBefore"] and info["stampAfter"] (KSFileStamp) the service only dated the file: a
-    // document that was in step with the file as it was stays in step with it as it is.
+    // Gives the loaded document at info["path"] the modification date info["date"].
     virtual void updateItemModificationDate(const QVariantMap & /*info*/) {}
+    // The service changed the file at path in its date alone, from the stamp `before` to `after`,
+    // holding the file's lock: what the store knows of the file's bytes holds for it as it is, and
+    // a loaded document that was in step with it stays so.
+    virtual void fileDateChanged(const QString & /*path*/, const KSFileStamp & /*before*/,
+                                 const KSFileStamp & /*after*/)
+    {
+    }
+    // The service wrote the file at path (a copy outside the documents folder) with that version
+    // and no changes of its own: while the file keeps that stamp, the version is known unread.
+    virtual void fileWrittenWithVersion(const QString & /*path*/, const KSFileStamp & /*stamp*/,
+                                        qint64 /*version*/)
+    {
+    }
 
     // A new node read from the file, or the base version kept in it; name is the file name the
     // file stands for when it is kept under another one (a downloaded copy).

@@ -3,6 +3,7 @@
 // that the services ask of the store as their data source.
 #include "StoreFixture.h"
 
+#include "model/files/KSFileManager.h"
 #include "model/files/KSFileStamp.h"
 #include "platform/KSUserDefaults.h"
 #include "sync/KSSyncLimits.h"
@@ -212,6 +213,31 @@ TEST_F(StoreSyncAdapterFilesTest, ServicesLearnTheStoresFilesAndWhatTheyMayRemov
     auto fresh = makeStore();
     EXPECT_FALSE(fresh->hasLocalData());
     EXPECT_TRUE(fresh->usedSandboxFiles().isEmpty());
+}
+
+// A file that a service changed in its date alone, under its lock, still holds what its document
+// took in: the document stays in step with it, so that its next save does not take it for
+// another writer's. A change that does not start from the document's stamp leaves it alone.
+TEST_F(StoreSyncAdapterFilesTest, AFileOnlyDatedByAServiceStaysInStepWithItsDocument)
+{
+    const DocumentPtr doc = addDocument(store->rawData(), u"Dated"_s, {u"a"_s});
+    save(*store);
+    const QString path = doc->path();
+    const std::optional<KSFileStamp> before = KSFileStamp::ofPath(path);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(doc->fileStamp(), before);
+    ASSERT_TRUE(KSFileManager::instance().setModificationDate(QDateTime::currentDateTime().addDays(-2), path));
+    const std::optional<KSFileStamp> after = KSFileStamp::ofPath(path);
+    ASSERT_TRUE(after && *after != *before);
+
+    KSFileStamp elsewhere = *before;
+    elsewhere.size += 1;
+    store->fileDateChanged(path, elsewhere, *after);
+    store->fileDateChanged(path, *before, *after);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->fileStamp() == after; }, 2000));
+    bool modified = false;
+    EXPECT_EQ(store->itemVersionNumberIsModified(path, &modified), doc->versionNumber());
+    EXPECT_TRUE(modified) << "saved here and not sent yet";
 }
 
 // A file sent on is not rewritten for the version its copy carries: the store knows it as that

@@ -16,8 +16,8 @@
 //
 // The holder also binds a name in the kernel's abstract socket namespace made from the file's
 // canonical path (and the user), so that the folder reached through a symbolic link, or spelled
-// with "." or "..", is one folder with one lock: only one socket can hold a name, and the kernel frees it with the holder's
-// process, kill -9 included. Where the file cannot be opened or locked (a folder in its place, a
+// with "." or "..", is one folder with one lock: only one socket can hold a name, and the kernel
+// frees it with the holder's process, kill -9 included. Where the file cannot be opened or locked (a folder in its place, a
 // file system without flock) that name alone is the lock, so that two programs never share a
 // library folder; held together with the file's lock, it also stops a program that took the name
 // alone from running beside one that took the file.

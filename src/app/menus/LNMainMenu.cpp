@@ -19,25 +19,38 @@ constexpr Route global = Route::Window;
 constexpr Route edit = Route::Edit;
 constexpr Route pane = Route::Pane;
 
-// Each route's action: the name of the handler it runs, which the searches by action compare
-// (MenuItemShortcut::menuItemForAction).
-constexpr struct {
-    Route route;
-    const char *action;
-} routes[] = {
-    {Route::Window, "handleGlobalShortCut"}, // LNMenuCommands
-    {Route::Edit, "handleEditAction"},       // LNMenuCommands
-    {Route::Pane, "runCommand"},             // the focused LNBaseOutlineView
-    {Route::FullScreen, "toggleFullScreen"}, // LNWindow
-};
-
-QString actionOfRoute(Route route)
+// The item's action, which the searches by action compare (MenuItemShortcut::menuItemForAction):
+// the main window's commands are its handleGlobalShortCut, the pane's its handleShortCut, Full
+// Screen the window's own, and each edit command the edit action of its own name. Delete is the
+// pane's command, which the edit route lets a focused text input take first.
+QString actionOf(Route route, LNShortcutType type)
 {
-    for (const auto &entry : routes) {
-        if (entry.route == route)
-            return QString::fromLatin1(entry.action);
+    switch (route) {
+    case Route::Window:
+        return QStringLiteral("handleGlobalShortCut");
+    case Route::Pane:
+        return QStringLiteral("handleShortCut");
+    case Route::FullScreen:
+        return QStringLiteral("toggleFullScreen");
+    case Route::Edit:
+        break;
     }
-    return {};
+    switch (type) {
+    case LNShortcutTypeUndo:
+        return QStringLiteral("undo");
+    case LNShortcutTypeRedo:
+        return QStringLiteral("redo");
+    case LNShortcutTypeCut:
+        return QStringLiteral("cut");
+    case LNShortcutTypeCopy:
+        return QStringLiteral("copy");
+    case LNShortcutTypePaste:
+        return QStringLiteral("paste");
+    case LNShortcutTypeSelectAll:
+        return QStringLiteral("selectAll");
+    default:
+        return QStringLiteral("handleShortCut");
+    }
 }
 
 // Marks an entry that is a separator.
@@ -84,9 +97,14 @@ QWidget *windowOfMenu(QWidget *menu)
 }
 
 // Connects the item's `triggered` to what carries its command out.
-void connectCommand(ShortcutMenuItem *item, Route route, LNMenuCommands *commands, QWidget *window)
+void connectCommand(ShortcutMenuItem *item, LNShortcutType type, Route route, LNMenuCommands *commands,
+                    QWidget *window)
 {
-    item->setActionName(actionOfRoute(route));
+    const QString action = actionOf(route, type);
+    item->setActionName(action);
+    // A pane's command carries its number, by which the searches tell the pane's items apart.
+    if (action == QLatin1String("handleShortCut"))
+        item->setTag(type);
     auto *mainWindow = qobject_cast<LNWindow *>(window);
     switch (route) {
     case Route::Window:
@@ -126,7 +144,7 @@ ShortcutMenuItem *addCommand(QMenu *menu, const Entry &entry, LNMenuCommands *co
 {
     auto *item = new ShortcutMenuItem(QCoreApplication::translate("LNMainMenu", entry.title),
                                       LNShortcutsManager::identifierForType(entry.type), menu);
-    connectCommand(item, entry.route, commands, windowOfMenu(menu));
+    connectCommand(item, entry.type, entry.route, commands, windowOfMenu(menu));
     item->setCheckable(entry.checkable);
     // Commands with a default shortcut show it from the start; the user's own replace those of
     // the preferences' list at launch.

@@ -164,6 +164,7 @@ ShortcutMenuItem *LNMenuCommands::makeValueItem(LNShortcutType command, const QS
 {
     auto *item = new ShortcutMenuItem(title, LNShortcutsManager::identifierForType(command), parent);
     item->setTag(value + valueTagOffset);
+    item->setActionName(QStringLiteral("handleGlobalShortCut"));
     item->setCheckable(true);
     item->setHandler(
         this, [this](ShortcutMenuItem *item) { handleGlobalShortCut(item); },

@@ -18,6 +18,7 @@ struct KSFileStamp
     // None for anything but a regular file, or one that cannot be looked at.
     static std::optional<KSFileStamp> ofDescriptor(int fd);
     static std::optional<KSFileStamp> ofPath(const QString &path);
+
     bool operator==(const KSFileStamp &) const = default;
     // Whether this stamp, taken of a file before it was renamed into place (changedNs 0, as
     // KSAtomicFile gives it before its rename), is of the file that now has `stamp`; otherwise
@@ -28,4 +29,12 @@ struct KSFileStamp
             return *this == stamp;
         return device == stamp.device && inode == stamp.inode && size == stamp.size && modifiedNs == stamp.modifiedNs;
     }
+};
+
+// One change of a file that left what it holds as it was (a rewrite of its version, a new date),
+// made under the file's lock: its stamps before and after.
+struct KSFileStampChange
+{
+    KSFileStamp before;
+    KSFileStamp after;
 };

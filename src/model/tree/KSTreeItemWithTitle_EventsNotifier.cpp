@@ -62,6 +62,28 @@ bool anyLinks()
     return linkTable().size.load(std::memory_order_relaxed) != 0;
 }
 
+// An attached item's delegate when none is set on it: its parent, whose relaying takes what it is
+// told.
+class ParentRelay final : public KSTreeItemWithTitle_EventsNotifierDelegateProtocol
+{
+public:
+    explicit ParentRelay(std::shared_ptr<KSTreeItemWithTitle_EventsNotifier> parent)
+        : m_parent(std::move(parent))
+    {
+    }
+    void notifierItemWillEvent(const KSTreeItemPtr &item, int event) override
+    {
+        m_parent->notifierItemWillEvent(item, event);
+    }
+    void notifierItemDidEvent(const KSTreeItemPtr &item, int event) override
+    {
+        m_parent->notifierItemDidEvent(item, event);
+    }
+
+private:
+    const std::shared_ptr<KSTreeItemWithTitle_EventsNotifier> m_parent;
+};
+
 } // namespace
 
 const KSTreeItemClassInfo &KSTreeItemWithTitle_EventsNotifier::staticClassInfo()
@@ -90,11 +112,15 @@ void KSTreeItemWithTitle_EventsNotifier::init()
 
 std::shared_ptr<KSTreeItemWithTitle_EventsNotifierDelegateProtocol> KSTreeItemWithTitle_EventsNotifier::delegate() const
 {
-    if (!anyLinks())
-        return nullptr;
-    LinkTable &table = linkTable();
-    QMutexLocker lock(&table.mutex);
-    return table.delegate(this);
+    if (anyLinks()) {
+        LinkTable &table = linkTable();
+        QMutexLocker lock(&table.mutex);
+        if (auto set = table.delegate(this))
+            return set;
+    }
+    if (auto parent = std::dynamic_pointer_cast<KSTreeItemWithTitle_EventsNotifier>(this->parent()))
+        return std::make_shared<ParentRelay>(std::move(parent));
+    return nullptr;
 }
 
 void KSTreeItemWithTitle_EventsNotifier::setDelegate(KSTreeItemWithTitle_EventsNotifierDelegateProtocol *delegate)
@@ -115,11 +141,14 @@ void KSTreeItemWithTitle_EventsNotifier::setDelegate(KSTreeItemWithTitle_EventsN
         setEventsNotifier(notifier);
 }
 
-KSTreeItemWithTitle_EventsNotifierDelegate &KSTreeItemWithTitle_EventsNotifier::outlineViewItemFakeDelegate()
+KSTreeItemWithTitle_EventsNotifierDelegate *KSTreeItemWithTitle_EventsNotifier::outlineViewItemFakeDelegate() const
 {
+    if (!anyLinks())
+        return nullptr;
     LinkTable &table = linkTable();
     QMutexLocker lock(&table.mutex);
-    return table.recorder(this);
+    const auto found = table.links.find(this);
+    return found == table.links.end() ? nullptr : found->second.recorder.get();
 }
 
 void KSTreeItemWithTitle_EventsNotifier::setParent(const KSTreeItemPtr &parent)
@@ -223,14 +252,25 @@ void KSTreeItemWithTitle_EventsNotifier::setIsExpanded(bool expanded)
 
 void KSTreeItemWithTitle_EventsNotifier::setIsExpandedOfItems(const KSTreeItemList &items, bool expanded)
 {
-    // One notification about this item for all of them, as the tree's report is one.
-    const auto changes = [expanded](const KSTreeItemPtr &item) { return item && item->isExpanded() != expanded; };
-    if (!anyLinks() || std::none_of(items.cbegin(), items.cend(), changes)) {
+    if (!anyLinks()) {
         KSTreeItemWithTitle::setIsExpandedOfItems(items, expanded);
         return;
     }
-    notifyAround(expanded ? KSTreeItemNotifierEventTypeExpanded : KSTreeItemNotifierEventTypeCollapsed,
-                 [&] { KSTreeItemWithTitle::setIsExpandedOfItems(items, expanded); });
+    // Each titled item that changes tells its own notification, as its own setIsExpanded would:
+    // the wills before the tree's one change, the dids after it, parents before their children.
+    QList<std::shared_ptr<KSTreeItemWithTitle_EventsNotifier>> telling;
+    for (const KSTreeItemPtr &item : items) {
+        if (item && item->isExpanded() != expanded) {
+            if (auto titled = std::dynamic_pointer_cast<KSTreeItemWithTitle_EventsNotifier>(item))
+                telling << std::move(titled);
+        }
+    }
+    const int event = expanded ? KSTreeItemNotifierEventTypeExpanded : KSTreeItemNotifierEventTypeCollapsed;
+    for (const auto &item : std::as_const(telling))
+        item->notify(item, event, true);
+    KSTreeItemWithTitle::setIsExpandedOfItems(items, expanded);
+    for (const auto &item : std::as_const(telling))
+        item->notify(item, event, false);
 }
 
 void KSTreeItemWithTitle_EventsNotifier::setTitle(const QString &newTitle)

@@ -23,8 +23,10 @@ public:
     using KSTreeItemWithTitle::KSTreeItemWithTitle;
     ~KSTreeItemWithTitle_EventsNotifier() override;
 
-    // The delegate set on this item; none when its notifications go on to its parent. Attaching
-    // or detaching the item clears it: the parent is the delegate of an item that has one.
+    // Who this item's notifications go to: the delegate set on it, else its parent, which relays
+    // them on up (a receiver that passes what it is told to the parent's relaying, made when
+    // asked: rows keep no link for it); none for a root without one. Attaching or detaching the
+    // item clears a delegate set on it.
     std::shared_ptr<KSTreeItemWithTitle_EventsNotifierDelegateProtocol> delegate() const;
     // The delegate keeps its place until the item is attached, detached or destroyed, or until it
     // is destroyed itself. A delegate that also receives tree reports becomes the events notifier;
@@ -32,8 +34,9 @@ public:
     void setDelegate(KSTreeItemWithTitle_EventsNotifierDelegateProtocol *delegate);
     // Whether notifications this item relays are held in its recorder instead of going on. No.
     virtual bool isMultipleChanges() const { return false; }
-    // The recorder of this item, made on first use; it lives as long as the item.
-    KSTreeItemWithTitle_EventsNotifierDelegate &outlineViewItemFakeDelegate();
+    // The recorder of this item, made when it first records a notification, and then kept as long
+    // as the item; none before. Asking makes none: every titled change would then look it up.
+    KSTreeItemWithTitle_EventsNotifierDelegate *outlineViewItemFakeDelegate() const;
 
     bool addChildAtIndex(const KSTreeItemPtr &child, qsizetype index) override;
     bool deleteChild(const KSTreeItemPtr &child) override;

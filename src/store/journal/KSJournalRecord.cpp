@@ -7,8 +7,9 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <array>
 #include <iterator>
+
+#include <zlib.h>
 
 namespace {
 
@@ -230,24 +231,6 @@ std::optional<KSJournalRecord> recordOf(const QByteArray &payload)
     return record;
 }
 
-// The crc's table for a byte, and for the byte 1 to 7 places before the end of eight read at once.
-using CrcTables = std::array<std::array<quint32, 256>, 8>;
-CrcTables makeCrcTables()
-{
-    CrcTables tables{};
-    for (quint32 n = 0; n < 256; ++n) {
-        quint32 c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        tables[0][n] = c;
-    }
-    for (quint32 n = 0; n < 256; ++n) {
-        for (size_t k = 1; k < tables.size(); ++k)
-            tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
-    }
-    return tables;
-}
-
 }  // namespace
 
 KSJournalTextChange KSJournalTextChange::between(const QString &before, const QString &after)
@@ -323,59 +306,10 @@ QByteArray KSJournalRecord::toFrame() const
 
 quint32 KSJournalFrames::crc32(QByteArrayView bytes)
 {
-    // Eight bytes a step (a long text's checksum is read at memory speed, not a byte at a time).
-    static const CrcTables tables = makeCrcTables();
-    const auto &t = tables;
-    quint32 c = 0xFFFFFFFFu;
-    const auto *at = reinterpret_cast<const uchar *>(bytes.data());
-    qsizetype left = bytes.size();
-    for (; left >= 8; at += 8, left -= 8) {
-        const quint32 low = qFromLittleEndian<quint32>(at) ^ c;
-        const quint32 high = qFromLittleEndian<quint32>(at + 4);
-        c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24]
-            ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
-    }
-    for (; left > 0; ++at, --left)
-        c = t[0][(c ^ *at) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return quint32(::crc32_z(0, reinterpret_cast<const Bytef *>(bytes.data()), z_size_t(bytes.size())));
 }
 
 namespace {
-
-constexpr quint32 kCrcPolynomial = 0xEDB88320u;
-
-// a * b modulo the crc's polynomial (bit-reflected, as the crc is).
-quint32 multiplyModulo(quint32 a, quint32 b)
-{
-    quint32 product = 0;
-    for (quint32 bit = 1u << 31; bit != 0; bit >>= 1) {
-        if (a & bit)
-            product ^= b;
-        b = (b & 1) ? (b >> 1) ^ kCrcPolynomial : b >> 1;
-    }
-    return product;
-}
-
-// x^(8 * bytes) modulo the polynomial: what moves a crc past that many bytes of zeros.
-quint32 shiftOf(qint64 bytes)
-{
-    // x^(2^k) for k = 0..63.
-    static const std::array<quint32, 64> powers = [] {
-        std::array<quint32, 64> table{};
-        quint32 power = 1u << 30;  // x^1
-        for (quint32 &entry : table) {
-            entry = power;
-            power = multiplyModulo(power, power);
-        }
-        return table;
-    }();
-    quint32 result = 1u << 31;  // x^0
-    for (int k = 3; bytes != 0; bytes >>= 1, ++k) {
-        if (bytes & 1)
-            result = multiplyModulo(powers[k], result);
-    }
-    return result;
-}
 
 QByteArrayView bytesOf(const QString &text, qsizetype from, qsizetype to)
 {
@@ -390,7 +324,7 @@ constexpr qsizetype kChecksumPiece = 1 << 16;
 
 quint32 KSJournalFrames::crc32Combine(quint32 first, quint32 second, qint64 secondLength)
 {
-    return multiplyModulo(shiftOf(secondLength), first) ^ second;
+    return quint32(::crc32_combine64(first, second, z_off64_t(secondLength)));
 }
 
 void KSTextChecksum::reset(const QString &text)

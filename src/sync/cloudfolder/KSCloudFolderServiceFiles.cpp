@@ -7,7 +7,6 @@
 #include "sync/KSSynchronizedItems.h"
 
 #include "foundation/system/KSLog.h"
-#include "model/archive/KSArch.h"
 #include "model/archive/KSAtomicFile.h"
 #include "model/archive/KSBaseVersionsContainer.h"
 #include "model/files/KSFileManager.h"
@@ -274,7 +273,7 @@ std::optional<QDateTime> KSCloudFolderService::publishToCloud(const CloudWrite &
     noteOwnCloudWrite(cloudPath, written->modified, written->size);
     // What it holds is known: the next pass does not read it for its version.
     if (there->stamp)
-        KSArch::noteFileVersion(cloudPath, *there->stamp, next, false);
+        source->fileWrittenWithVersion(cloudPath, *there->stamp, next);
     if (local && !local->commit()) {
         KSLog::log(u"ERROR::Unable to write %1: %2"_s.arg(write.localCopy, local->errorString()));
         return std::nullopt;
@@ -572,16 +571,13 @@ void KSCloudFolderService::setModificationDate(const QDateTime &date, const QStr
     // Only the date changed: the next save need not read the file again for its base version, the
     // open document need not read it again, nor its next save take it for another writer's.
     const std::optional<KSFileStamp> after = KSFileStamp::ofPath(target);
-    if (before && after)
-        KSArch::fileDateChanged(target, *before, *after);
+    KSSyncServiceDataSource *source = dataSource();
+    if (source && before && after)
+        source->fileDateChanged(target, *before, *after);
     if (!updateLoadedDocs)
         return;
     // Delivered on the main thread while the service exists; the data source is looked up then.
-    QVariantMap info{{u"path"_s, target}, {u"date"_s, date}};
-    if (before && after) {
-        info.insert(u"stampBefore"_s, QVariant::fromValue(*before));
-        info.insert(u"stampAfter"_s, QVariant::fromValue(*after));
-    }
+    const QVariantMap info{{u"path"_s, target}, {u"date"_s, date}};
     QMetaObject::invokeMethod(
         &m_ownRequests,
         [this, info] {

@@ -95,14 +95,18 @@ TEST(LNMenuCommandsTest, TheMenuHasOneItemPerCommandRoutedToItsResponder)
     };
     const Route routes[] = {
         {LNShortcutTypeAddNewRow, "handleGlobalShortCut", "Return"},
-        {LNShortcutTypeMoveUp, "runCommand", "Alt+Shift+Up"},
-        {LNShortcutTypeIncreaseIndent, "runCommand", "Tab"},
-        {LNShortcutTypeSwitchFocus, "runCommand", "F6"},
-        {LNShortcutTypeDelete, "handleEditAction", "Del"},
-        {LNShortcutTypeExpandGroup, "runCommand", "Right"},
-        {LNShortcutTypeCollapseAll, "runCommand", "Shift+Left"},
-        {LNShortcutTypeCopy, "handleEditAction", "Ctrl+C"},
-        {LNShortcutTypeRedo, "handleEditAction", "Ctrl+Shift+Z"},
+        {LNShortcutTypeMoveUp, "handleShortCut", "Alt+Shift+Up"},
+        {LNShortcutTypeIncreaseIndent, "handleShortCut", "Tab"},
+        {LNShortcutTypeSwitchFocus, "handleShortCut", "F6"},
+        {LNShortcutTypeDelete, "handleShortCut", "Del"},
+        {LNShortcutTypeExpandGroup, "handleShortCut", "Right"},
+        {LNShortcutTypeCollapseAll, "handleShortCut", "Shift+Left"},
+        {LNShortcutTypeUndo, "undo", "Ctrl+Z"},
+        {LNShortcutTypeRedo, "redo", "Ctrl+Shift+Z"},
+        {LNShortcutTypeCut, "cut", "Ctrl+X"},
+        {LNShortcutTypeCopy, "copy", "Ctrl+C"},
+        {LNShortcutTypePaste, "paste", "Ctrl+V"},
+        {LNShortcutTypeSelectAll, "selectAll", "Ctrl+A"},
         {LNShortcutTypeBold, "handleGlobalShortCut", "Ctrl+B"},
         {LNShortcutTypeDecreaseFontSize, "handleGlobalShortCut", "Ctrl+-"},
         {LNShortcutTypeFullScreen, "toggleFullScreen", "F11"},
@@ -114,9 +118,30 @@ TEST(LNMenuCommandsTest, TheMenuHasOneItemPerCommandRoutedToItsResponder)
         EXPECT_EQ(item->actionName(), route.action);
         EXPECT_EQ(MenuItemShortcut::shortcutString(item), route.shortcut);
     }
-    // The searches by action find the first item of a route, depth first.
-    EXPECT_EQ(MenuItemShortcut::menuItemForAction(u"toggleFullScreen"_s), w.item(LNShortcutTypeFullScreen));
-    EXPECT_EQ(MenuItemShortcut::menuItemForAction(u"handleEditAction"_s), w.item(LNShortcutTypeUndo));
+    // The searches by action find each edit item by its own action, and the first item of a
+    // handler, depth first: a pane's carries its command's number.
+    const struct
+    {
+        const char *action;
+        LNShortcutType found;
+    } searches[] = {
+        {"copy", LNShortcutTypeCopy},
+        {"cut", LNShortcutTypeCut},
+        {"paste", LNShortcutTypePaste},
+        {"selectAll", LNShortcutTypeSelectAll},
+        {"undo", LNShortcutTypeUndo},
+        {"redo", LNShortcutTypeRedo},
+        {"handleGlobalShortCut", LNShortcutTypeNewOutline},
+        {"handleShortCut", LNShortcutTypeDelete},
+        {"toggleFullScreen", LNShortcutTypeFullScreen},
+    };
+    for (const auto &search : searches) {
+        SCOPED_TRACE(search.action);
+        EXPECT_EQ(MenuItemShortcut::menuItemForAction(QString::fromLatin1(search.action)), w.item(search.found));
+    }
+    EXPECT_EQ(MenuItemShortcut::menuItemForAction(u"handleShortCut"_s)->tag(), LNShortcutTypeDelete);
+    EXPECT_EQ(MenuItemShortcut::menuItemForAction(u"handleEditAction"_s), nullptr);
+    EXPECT_EQ(MenuItemShortcut::toolTipTextForAction(u"copy"_s), u"Copy (Ctrl+C)"_s);
     EXPECT_EQ(MenuItemShortcut::toolTipTextForAction(u"toggleFullScreen"_s), u"Full Screen (F11)"_s);
 
     // With the focus in a pane every item has a handler: each command item that of its route,
@@ -125,7 +150,7 @@ TEST(LNMenuCommandsTest, TheMenuHasOneItemPerCommandRoutedToItsResponder)
     ShortcutMenuItem::firstInMenu(bar, [&](ShortcutMenuItem *item) {
         ++items;
         EXPECT_TRUE(item->hasHandler()) << item->text().toStdString();
-        EXPECT_EQ(item->actionName().isEmpty(), item->tag() != 0) << item->text().toStdString();
+        EXPECT_FALSE(item->actionName().isEmpty()) << item->text().toStdString();
         return false;
     });
     EXPECT_GT(items, LNShortcutTypeMultipleNumberingStyle);
@@ -572,4 +597,18 @@ TEST(LNMenuCommandsTest, ACommandShowsTheHiddenWindowFirst)
         EXPECT_FALSE(w.isMinimized());
         EXPECT_EQ(w.take(), QStringList{u"preferences"_s});
     }
+}
+
+// Full Screen is the main window's own: it can be chosen while the focus is in that window, and
+// not from another window of the program, whose full screen it is not.
+TEST(LNMenuCommandsTest, FullScreenIsEnabledInTheMainWindowOnly)
+{
+    CommandsWindow w;
+    EXPECT_TRUE(w.enabled(LNShortcutTypeFullScreen));
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    EXPECT_FALSE(w.enabled(LNShortcutTypeFullScreen));
+    QApplication::setActiveWindow(&w);
+    EXPECT_TRUE(w.enabled(LNShortcutTypeFullScreen));
 }

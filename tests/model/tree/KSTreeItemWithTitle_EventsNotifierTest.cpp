@@ -75,6 +75,9 @@ TEST_F(TitledFixture, ChangesClimbAsTreeReportsAndAsNotificationsToTheRootsDeleg
          {}, {}},
         {"delete", [&] { item(u"A"_s)->deleteChild(item(u"B"_s)); }, {u"will 1 B"_s, u"did 1 B"_s},
          {u"will 0 B"_s, u"did 0 B"_s}},
+        // Told whether anything was deleted or not.
+        {"delete of a row that is not a child", [&] { item(u"C"_s)->deleteChild(item(u"B"_s)); }, {},
+         {u"will 0 B"_s, u"did 0 B"_s}},
         {"collapse", [&] { item(u"A"_s)->setIsExpanded(false); }, {u"will 3 A"_s, u"did 3 A"_s},
          {u"will 4 A"_s, u"did 4 A"_s}},
         {"expand the root itself", [&] {
@@ -83,6 +86,21 @@ TEST_F(TitledFixture, ChangesClimbAsTreeReportsAndAsNotificationsToTheRootsDeleg
          },
          {u"will 3 R"_s, u"did 3 R"_s, u"will 2 R"_s, u"did 2 R"_s},
          {u"will 4 R"_s, u"did 4 R"_s, u"will 3 R"_s, u"did 3 R"_s}},
+        // One report of the tree's, and a notification about each item that changes.
+        {"expand all over four items",
+         [&] {
+             root->collapseAll();
+             root->setIsExpanded(false);
+             owner.take();
+             delegate.take();
+             root->expandAll();
+         },
+         {u"will 2 R [R,A,B,C]"_s, u"did 2 R [R,A,B,C]"_s},
+         {u"will 3 R"_s, u"will 3 A"_s, u"will 3 B"_s, u"will 3 C"_s, u"did 3 R"_s, u"did 3 A"_s, u"did 3 B"_s,
+          u"did 3 C"_s}},
+        {"collapse all, the root staying open", [&] { root->collapseAll(); },
+         {u"will 3 R [A,B,C]"_s, u"did 3 R [A,B,C]"_s},
+         {u"will 4 A"_s, u"will 4 B"_s, u"will 4 C"_s, u"did 4 A"_s, u"did 4 B"_s, u"did 4 C"_s}},
         {"rename", [&] { item(u"B"_s)->setTitle(u"new"_s); },
          {u"property will B.title Default"_s, u"property did B.title Default -> new"_s},
          {u"will 5 B"_s, u"did 5 B"_s}},
@@ -116,14 +134,20 @@ TEST_F(TitledFixture, TheNotificationsFollowTheParentAndStopAtTheFirstDelegate)
     const auto a = item(u"A"_s);
     root->deleteChild(a);
     root->addChild(a);
-    EXPECT_EQ(a->delegate(), nullptr);
     delegate.take();
     b->setTitle(u"far"_s);
     EXPECT_EQ(delegate.take(), (QStringList{u"will 5 B"_s, u"did 5 B"_s}));
+    // Its delegate is its parent again: what it is told goes on up as the parent relays it.
+    const auto parent = a->delegate();
+    ASSERT_NE(parent, nullptr);
+    parent->notifierItemDidEvent(b, KSTreeItemNotifierEventTypeRenamed);
+    EXPECT_EQ(delegate.take(), QStringList{u"did 5 B"_s});
+    EXPECT_TRUE(nearer.take().isEmpty());
 
     // Detached, a row tells no one.
     a->deleteChild(b);
     EXPECT_EQ(b->eventsNotifier(), nullptr);
+    EXPECT_EQ(b->delegate(), nullptr);
     delegate.take();
     b->setTitle(u"alone"_s);
     EXPECT_TRUE(delegate.take().isEmpty());
@@ -142,9 +166,29 @@ TEST_F(TitledFixture, TheNotificationsFollowTheParentAndStopAtTheFirstDelegate)
         a->setDelegate(&shortLived);
     }
     a->setTitle(u"after"_s);
-    EXPECT_EQ(a->delegate(), nullptr);
     EXPECT_EQ(delegate.take(), (QStringList{u"will 5 A"_s, u"did 5 A"_s}));
-    EXPECT_TRUE(a->outlineViewItemFakeDelegate().trackingItemsEventsArray().isEmpty());
+    a->delegate()->notifierItemDidEvent(a, KSTreeItemNotifierEventTypeRenamed);
+    EXPECT_EQ(delegate.take(), QStringList{u"did 5 A"_s}) << "the parent is the delegate again";
+    // An item that records nothing has no recorder, and asking for it makes none.
+    EXPECT_EQ(a->outlineViewItemFakeDelegate(), nullptr);
+    EXPECT_EQ(a->outlineViewItemFakeDelegate(), nullptr);
+}
+
+// A delegate that also receives tree reports takes the events notifier's place; one of the
+// titled notifications alone leaves the tree's owner where it is (the fixture's).
+TEST_F(TitledFixture, ADelegateThatHearsTreeReportsBecomesTheEventsNotifier)
+{
+    EXPECT_EQ(root->eventsNotifier().get(), static_cast<KSTreeItemEventsNotifier *>(&owner));
+    struct Both : RecordingNotifier, RecordingNotifierDelegate
+    {
+    } both;
+    root->setDelegate(&both);
+    EXPECT_EQ(root->eventsNotifier().get(), static_cast<KSTreeItemEventsNotifier *>(&both));
+    owner.take();
+    item(u"A"_s)->setIsExpanded(false);
+    EXPECT_TRUE(owner.take().isEmpty());
+    EXPECT_EQ(both.RecordingNotifier::take(), (QStringList{u"will 3 A"_s, u"did 3 A"_s}));
+    EXPECT_EQ(both.RecordingNotifierDelegate::take(), (QStringList{u"will 4 A"_s, u"did 4 A"_s}));
 }
 
 // An item that holds the notifications it relays hands them to its recorder, which replays them
@@ -160,7 +204,8 @@ TEST(KSTreeItemWithTitle_EventsNotifierDelegate, AnItemInABatchRecordsWhatItsChi
     a->setIsExpanded(false);
     root->setTitle(u"root"_s); // the root's own change is not relayed: it goes to the delegate
     EXPECT_EQ(delegate.take(), (QStringList{u"will 5 R"_s, u"did 5 R"_s}));
-    root->outlineViewItemFakeDelegate().sendEventsToRealDelegate(&delegate);
+    ASSERT_NE(root->outlineViewItemFakeDelegate(), nullptr);
+    root->outlineViewItemFakeDelegate()->sendEventsToRealDelegate(&delegate);
     EXPECT_EQ(delegate.take(), QStringList{u"did 7 A"_s});
 }
 

@@ -69,21 +69,21 @@ TEST(MenuItemShortcutTest, ItemsAreFoundByActionDepthFirst)
     };
     ShortcutMenuItem *open = addItem(recent, "Open Recent", "handleGlobalShortCut");
     addItem(file, "Save", "handleGlobalShortCut");
-    ShortcutMenuItem *copy = addItem(menuBar.addMenu("Edit"), "Copy", "handleEditAction");
+    ShortcutMenuItem *copy = addItem(menuBar.addMenu("Edit"), "Copy", "copy");
     copy->setShortcut(KSKeyCombo{Command, 8}.keySequence());
     file->addAction("Quit"); // a plain action has no action name
 
     using MenuItemShortcut::menuItemForActionString;
     EXPECT_EQ(menuItemForActionString("handleGlobalShortCut", &menuBar), open) << "into a submenu first";
-    EXPECT_EQ(menuItemForActionString("handleEditAction", &menuBar), copy);
-    EXPECT_EQ(menuItemForActionString("handleEditAction", file), nullptr) << "only within the menu given";
+    EXPECT_EQ(menuItemForActionString("copy", &menuBar), copy);
+    EXPECT_EQ(menuItemForActionString("copy", file), nullptr) << "only within the menu given";
     EXPECT_EQ(menuItemForActionString("noSuchAction", &menuBar), nullptr);
     EXPECT_EQ(menuItemForActionString("", &menuBar), nullptr);
 
     // The main menu's: the dispatcher's.
     KSCommandDispatcher::instance().setMainMenu(&menuBar);
-    EXPECT_EQ(MenuItemShortcut::menuItemForAction("handleEditAction"), copy);
-    EXPECT_EQ(MenuItemShortcut::toolTipTextForAction("handleEditAction"), "Copy (Ctrl+C)");
+    EXPECT_EQ(MenuItemShortcut::menuItemForAction("copy"), copy);
+    EXPECT_EQ(MenuItemShortcut::toolTipTextForAction("copy"), "Copy (Ctrl+C)");
     EXPECT_EQ(MenuItemShortcut::toolTipTextForAction("noSuchAction"), "");
     KSCommandDispatcher::instance().setMainMenu(nullptr);
 }
