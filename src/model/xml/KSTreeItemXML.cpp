@@ -467,16 +467,17 @@ private:
     {
         Frame &owner = m_frames.back();
         KSTreeItem &item = *owner.item;
-        // Short numbers and dates repeat all over a file ("0", "1") and come from the shared
-        // strings; texts of rows (titles, notes, IDs) seldom do, and a table of them grown to its
-        // limit only costs each lookup its misses.
+        // Most numbers of a file are small counts and flags ("0", "1"), read as
+        // propertyValueFromString() reads them, without a string.
         if (frame.valueClass == ValueClass::Number) {
-            // Most numbers of a file are small counts and flags: read as numberFromText() reads them.
             if (const std::optional<qlonglong> number = plainInteger(m_text)) {
                 setValue(item, *frame.key, QVariant(*number), frame.className);
                 return;
             }
         }
+        // Other short numbers and dates repeat all over a file too and come from the shared
+        // strings; texts of rows (titles, notes, IDs) seldom do, and a table of them grown to its
+        // limit only costs each lookup its misses.
         const bool shared = m_text.size() <= 16 && !frame.isID && frame.valueClass != ValueClass::String;
         const QString text = elementValue(shared ? m_strings.text(m_text) : EZXML::textFromUtf8(m_text));
         if (frame.isID) {
