@@ -44,6 +44,7 @@
 //     same outline opened as the program's own file.
 //   - from the list: the script opens each document as the documents list does, and times its
 //     rows painted and the main thread's longest stall meanwhile.
+// Goal of both: rows painted within 1.5 times the floor, in every run.
 // A third argument "opens" leaves out the commands and the saves.
 //
 // Search and the expanded open, after the rest (a third argument "search": these alone): the
@@ -1310,15 +1311,33 @@ private:
                 std::printf(" %9.2f", ratio(figures, size, size, over, under));
             std::printf("\n");
         };
+        // An open beside its floor: the median, then each run's own ratio and the goal, met when every
+        // run meets it.
+        const auto openRatioRow = [this](const char *name, const RunFigures &figures, int over, int under) {
+            std::printf("%-46s", name);
+            for (qsizetype size = 0; size < m_sizes.size(); ++size)
+                std::printf(" %9.2f", ratio(figures, size, size, over, under));
+            std::printf("\n%-46s", "    each run");
+            bool met = true;
+            for (qsizetype size = 0; size < m_sizes.size(); ++size) {
+                std::printf(" ");
+                for (const auto &run : figures) {
+                    const double value = run[size][over] / std::max(run[size][under], 0.01);
+                    met = met && value <= kOpenGoal;
+                    std::printf(" %.2f", value);
+                }
+            }
+            std::printf("   goal <= %.1f %s\n", kOpenGoal, met ? "met" : "NOT MET");
+        };
         row("launch, this program's file: rows painted", m_runs.launches, OwnPainted);
         row("  longest stall", m_runs.launches, OwnStall);
         row("  floor", m_runs.launches, OwnFloor);
-        ratioRow("  rows painted / floor", m_runs.launches, OwnPainted, OwnFloor);
+        openRatioRow("  rows painted / floor", m_runs.launches, OwnPainted, OwnFloor);
         row("  check of the base version, processor time", m_runs.launches, OwnCheck);
         row("launch, another computer's file: rows painted", m_runs.launches, OtherPainted);
         row("  longest stall", m_runs.launches, OtherStall);
         row("  floor", m_runs.launches, OtherFloor);
-        ratioRow("  rows painted / floor", m_runs.launches, OtherPainted, OtherFloor);
+        openRatioRow("  rows painted / floor", m_runs.launches, OtherPainted, OtherFloor);
         row("  check of the base version, processor time", m_runs.launches, OtherCheck);
         row("  its floor, a bare pass over the base version", m_runs.launches, OtherCheckFloor);
         ratioRow("  check / its floor", m_runs.launches, OtherCheck, OtherCheckFloor);
@@ -1326,7 +1345,7 @@ private:
         row("from the list: rows painted", m_runs.saves, OpenPainted);
         row("  longest stall", m_runs.saves, OpenStall);
         row("  floor", m_runs.saves, OpenFloor);
-        ratioRow("  rows painted / floor", m_runs.saves, OpenPainted, OpenFloor);
+        openRatioRow("  rows painted / floor", m_runs.saves, OpenPainted, OpenFloor);
         std::printf("\n");
         std::fflush(stdout);
     }
@@ -1348,6 +1367,9 @@ private:
                         memory <= 1.10 ? "met" : "NOT MET");
         }
     }
+
+    // Rows painted at most this many times the bare parse, at launch and from the list.
+    static constexpr double kOpenGoal = 1.5;
 
     static double at(const RunFigures &figures, qsizetype size, int figure)
     {

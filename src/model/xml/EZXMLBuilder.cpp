@@ -240,7 +240,7 @@ public:
     void start(const XML_Char *name, const XML_Char **attributes) override
     {
         if (m_built.empty()) {
-            if (m_reader->startElement(m_names.intern(name), EZXMLBuilder::Attributes(attributes, *this)))
+            if (m_reader->startElement(name, EZXMLBuilder::Attributes(attributes, *this)))
                 return;
             m_element = newElement(m_names, *this, name, attributes);
             open(m_element.get());
@@ -489,6 +489,15 @@ QString EZXMLBuilder::Attributes::value(std::string_view name) const
             return m_strings.text(pair[1]);
     }
     return {};
+}
+
+std::optional<std::string_view> EZXMLBuilder::Attributes::utf8Value(std::string_view name) const
+{
+    for (const char *const *pair = m_pairs; pair && *pair; pair += 2) {
+        if (name == pair[0])
+            return std::string_view(pair[1]);
+    }
+    return std::nullopt;
 }
 
 QList<EZAttribute> EZXMLBuilder::Attributes::all() const

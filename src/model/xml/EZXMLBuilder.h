@@ -63,6 +63,8 @@ public:
         Attributes(const char *const *pairs, Strings &strings) : m_pairs(pairs), m_strings(strings) {}
         // The value of the attribute of that name; null when there is none.
         QString value(std::string_view name) const;
+        // The same as its UTF-8 bytes, without making a string; none when there is none.
+        std::optional<std::string_view> utf8Value(std::string_view name) const;
         // Every attribute, in the order of the tag.
         QList<EZAttribute> all() const;
 
@@ -76,10 +78,10 @@ public:
     {
     public:
         virtual ~SubtreeReader() = default;
-        // An element inside the claimed one (or inside one taken before): true takes it, and its
-        // contents come here too; false has it built as an element and given to element() when
-        // it ends.
-        virtual bool startElement(const QString &name, const Attributes &attributes) = 0;
+        // An element inside the claimed one (or inside one taken before), its name as UTF-8: true
+        // takes it, and its contents come here too; false has it built as an element and given to
+        // element() when it ends.
+        virtual bool startElement(std::string_view name, const Attributes &attributes) = 0;
         // Text of the claimed element or of the innermost element taken, in pieces.
         virtual void characters(std::string_view text) = 0;
         // The innermost element taken ends.

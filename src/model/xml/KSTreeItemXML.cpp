@@ -83,6 +83,29 @@ bool isNamed(const QString &name, const QString &expected)
     return name.size() == expected.size() && name.compare(expected, Qt::CaseInsensitive) == 0;
 }
 
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// The same for a name as the parse gives it, in UTF-8: the names of the item XML are ASCII, whose
+// bytes are compared as they are, and any other name as text.
+bool isNamed(std::string_view name, const QString &expected)
+{
+    if (!isAscii(name))
+        return isNamed(QString::fromUtf8(name), expected);
+    return qsizetype(name.size()) == expected.size()
+        && expected.compare(QLatin1StringView(name.data(), qsizetype(name.size())), Qt::CaseInsensitive) == 0;
+}
+
+// Whether a key's name is that UTF-8 name, exactly.
+bool isKeyNamed(const QString &key, std::string_view name)
+{
+    if (!isAscii(name))
+        return key == QString::fromUtf8(name);
+    return qsizetype(name.size()) == key.size() && key == QLatin1StringView(name.data(), qsizetype(name.size()));
+}
+
 // The last child element of that name; the item XML's reading lets a later element win.
 const EZElement *lastChildNamed(const EZElement &element, const QString &name)
 {
@@ -145,6 +168,21 @@ KSTreeItemPtr prebuiltItem(const EZElement *element, int loading)
     return prebuilt->item;
 }
 
+// The value of a text of one to eighteen ASCII digits (which no integer overflows), as a number;
+// none for any other text.
+std::optional<qlonglong> plainInteger(std::string_view text)
+{
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    qlonglong value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 // The text an element of that text gives (EZElement::value()).
 QString elementValue(const QString &text)
 {
@@ -174,9 +212,10 @@ public:
         root.item = KSTreeItem::createWithoutID(itemClass);  // on the parse's own thread
         root.item->beginLoading();
         m_frames.push_back(std::move(root));
+        m_classes.reserve(kClassesKept);
     }
 
-    bool startElement(const QString &name, const EZXMLBuilder::Attributes &attributes) override
+    bool startElement(std::string_view name, const EZXMLBuilder::Attributes &attributes) override
     {
         Frame &top = m_frames.back();
         switch (top.kind) {
@@ -188,7 +227,7 @@ public:
         case Kind::Item:
             break;
         }
-        if (name.isEmpty()) {
+        if (name.empty()) {
             pushSkip();
         } else if (isNamed(name, kID)) {
             pushText(Kind::Text, nullptr, ValueClass::None, {});
@@ -260,6 +299,30 @@ private:
         Child,       // a child read whole, then attached
     };
 
+    // A class name as the file writes it, with what it stands for (the tables it is looked up in
+    // are set at start-up): a file names a few classes, on every row.
+    struct NamedClass
+    {
+        std::string utf8;
+        QString name;
+        ValueClass valueClass = ValueClass::None;
+        const KSTreeItemClassInfo *itemClass = nullptr;  // the tree-item class of that name
+        bool hasOwnForm = false;                         // which reads itself in a form of its own
+        // Whether an item of that class may be a child of one of the parent's class, kept for the
+        // last parent's class asked about.
+        bool canBeChildOf(const KSTreeItemClassInfo &parentClass)
+        {
+            if (parentAsked != &parentClass) {
+                parentAsked = &parentClass;
+                canBeChild = canHoldChildOfClass(parentClass, *itemClass);
+            }
+            return canBeChild;
+        }
+        const KSTreeItemClassInfo *parentAsked = nullptr;
+        bool canBeChild = false;
+    };
+    static constexpr size_t kClassesKept = 16;
+
     struct Frame
     {
         Kind kind = Kind::Skip;
@@ -309,20 +372,20 @@ private:
     bool startChild(Frame &parent, const EZXMLBuilder::Attributes &attributes)
     {
         KSTreeItem &item = *parent.item;
-        const QString className = attributes.value("className");
-        if (className.isEmpty()) {
+        NamedClass *named = classOf(attributes);
+        if (!named) {
             pushSkip();
             return true;
         }
-        const KSTreeItemClassInfo *childClass = KSTreeItemClassRegistry::instance().classNamed(className);
-        if (!childClass || !canHoldChildOfClass(item.classInfo(), *childClass) || rulesFor(*childClass).load) {
+        const KSTreeItemClassInfo *childClass = named->itemClass;
+        if (!childClass || named->hasOwnForm || !named->canBeChildOf(item.classInfo())) {
             parent.pendingKey = nullptr;
             return false;  // loadChild() reads the element, warnings and all
         }
         Frame frame;
         frame.kind = Kind::Item;
         frame.item = make(*childClass);
-        frame.className = className;
+        frame.className = named->name;
         if (item.isLoading() && item.isGroup() && item.addChild(frame.item)) {
             frame.role = Role::AttachedChild;
         } else {
@@ -334,19 +397,19 @@ private:
     }
 
     // loadContents() on a key's element: loadValue() with what loadProperty() gives.
-    bool startValue(Frame &parent, const QString &name, const EZXMLBuilder::Attributes &attributes)
+    bool startValue(Frame &parent, std::string_view name, const EZXMLBuilder::Attributes &attributes)
     {
         const KSTreeItemClassInfo::KeyList &keys = parent.item->classInfo().keys();
-        const KSTreeItemPropertyKey *key = parent.nextKey < keys.size() && keys[parent.nextKey]->name == name
+        const KSTreeItemPropertyKey *key = parent.nextKey < keys.size() && isKeyNamed(keys[parent.nextKey]->name, name)
             ? keys[parent.nextKey]
-            : parent.item->classInfo().keyNamed(name);
+            : parent.item->classInfo().keyNamed(QString::fromUtf8(name));
         if (!key) {
             pushSkip();  // a key of a newer version
             return true;
         }
         parent.nextKey = keys.indexOf(key) + 1;
-        const QString className = attributes.value("className");
-        const ValueClass valueClass = valueClassNamed(className);
+        const NamedClass *named = classOf(attributes);
+        const ValueClass valueClass = named ? named->valueClass : ValueClass::None;
         switch (valueClass) {
         case ValueClass::None:
             pushSkip();
@@ -355,8 +418,7 @@ private:
             parent.pendingKey = key;
             return false;
         case ValueClass::TreeItem: {
-            const KSTreeItemClassInfo *itemClass = KSTreeItemClassRegistry::instance().classNamed(className);
-            if (rulesFor(*itemClass).load) {
+            if (named->hasOwnForm) {
                 parent.pendingKey = key;
                 return false;
             }
@@ -364,8 +426,8 @@ private:
             frame.kind = Kind::Item;
             frame.role = Role::Value;
             frame.key = key;
-            frame.className = className;
-            frame.item = make(*itemClass);
+            frame.className = named->name;
+            frame.item = make(*named->itemClass);
             frame.item->beginLoading();
             m_frames.push_back(std::move(frame));
             return true;
@@ -373,17 +435,47 @@ private:
         case ValueClass::Number:
         case ValueClass::String:
         case ValueClass::Date:
-            pushText(Kind::Text, key, valueClass, className);
+            pushText(Kind::Text, key, valueClass, named->name);
             return true;
         }
         return true;
+    }
+
+    // What the element's "className" names; null when it has none or an empty one.
+    NamedClass *classOf(const EZXMLBuilder::Attributes &attributes)
+    {
+        const std::optional<std::string_view> utf8 = attributes.utf8Value("className");
+        if (!utf8 || utf8->empty())
+            return nullptr;
+        for (NamedClass &named : m_classes) {
+            if (named.utf8 == *utf8)
+                return &named;
+        }
+        // A hostile file may name classes without end: those past the first few are looked up
+        // each time they come.
+        NamedClass &named = m_classes.size() < kClassesKept ? m_classes.emplace_back() : m_otherClass;
+        named = NamedClass();
+        named.utf8 = *utf8;
+        named.name = m_strings.text(*utf8);
+        named.valueClass = valueClassNamed(named.name);
+        named.itemClass = KSTreeItemClassRegistry::instance().classNamed(named.name);
+        named.hasOwnForm = named.itemClass && rulesFor(*named.itemClass).load;
+        return &named;
     }
 
     void endText(Frame &frame)
     {
         Frame &owner = m_frames.back();
         KSTreeItem &item = *owner.item;
-        // Short numbers and dates repeat all over a file ("0", "1") and come from the shared
+        // Most numbers of a file are small counts and flags ("0", "1"), read as
+        // propertyValueFromString() reads them, without a string.
+        if (frame.valueClass == ValueClass::Number) {
+            if (const std::optional<qlonglong> number = plainInteger(m_text)) {
+                setValue(item, *frame.key, QVariant(*number), frame.className);
+                return;
+            }
+        }
+        // Other short numbers and dates repeat all over a file too and come from the shared
         // strings; texts of rows (titles, notes, IDs) seldom do, and a table of them grown to its
         // limit only costs each lookup its misses.
         const bool shared = m_text.size() <= 16 && !frame.isID && frame.valueClass != ValueClass::String;
@@ -467,6 +559,8 @@ private:
     const std::thread::id m_parseThread = std::this_thread::get_id();
     quint64 m_madeAside = 0;
     std::vector<Frame> m_frames;  // the root's item first
+    std::vector<NamedClass> m_classes;  // never more than kClassesKept, so never moved
+    NamedClass m_otherClass;
     // The text of the open text frame: only one is ever open (elements inside one are skipped),
     // and one buffer for all of them spares an allocation per long value.
     std::string m_text;

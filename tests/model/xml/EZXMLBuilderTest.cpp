@@ -263,11 +263,11 @@ public:
     {
     }
 
-    bool startElement(const QString &name, const EZXMLBuilder::Attributes &attributes) override
+    bool startElement(std::string_view name, const EZXMLBuilder::Attributes &attributes) override
     {
         m_threads.insert(std::this_thread::get_id());
-        m_record += u"<"_s + name + u" n="_s + attributes.value("n") + u">"_s;
-        return name != u"built"_s;
+        m_record += u"<"_s + QString::fromUtf8(name) + u" n="_s + attributes.value("n") + u">"_s;
+        return name != "built";
     }
     void characters(std::string_view text) override
     {

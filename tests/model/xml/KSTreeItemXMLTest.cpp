@@ -134,6 +134,14 @@ protected:
         return element ? KSTreeItemXML::loadProperty(element).value<KSTreeItemPtr>() : nullptr;
     }
 
+    // The item's text with the fresh IDs that repeated or missing IDs get, which differ from one
+    // reading to the next, made alike.
+    static QString withoutFreshIDs(const KSTreeItem &item)
+    {
+        static const QRegularExpression uuid(u"[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}"_s);
+        return QString::fromUtf8(written(item)).replace(uuid, u"fresh"_s);
+    }
+
     template<typename T = ValuesItem>
     static std::shared_ptr<T> readValues(const QByteArray &keys)
     {
@@ -518,11 +526,6 @@ TEST_F(KSTreeItemXMLTest, TheStreamingReaderReadsTheCorpusAsTheElementReaderDoes
         if (!parsedBuilt)
             continue;  // a text that breaks off is never taken in
         ASSERT_TRUE(streamed && aside && built) << qPrintable(name);
-        // Repeated IDs are replaced by fresh ones, which differ from one reading to the next.
-        const auto withoutFreshIDs = [](const KSTreeItem &item) {
-            static const QRegularExpression uuid(u"[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}"_s);
-            return QString::fromUtf8(written(item)).replace(uuid, u"fresh"_s);
-        };
         EXPECT_EQ(withoutFreshIDs(*streamed), withoutFreshIDs(*built)) << qPrintable(name);
         EXPECT_EQ(withoutFreshIDs(*aside), withoutFreshIDs(*built)) << qPrintable(name);
     }
@@ -553,5 +556,70 @@ TEST_F(KSTreeItemXMLTest, ARowWhoseTextGivesNoIDGetsAFreshOneOfItsOwn)
         EXPECT_NE(first->ID(), third->ID());
         EXPECT_EQ(group->fastEnumerator().objectByID(first->ID()), first);
         EXPECT_EQ(group->fastEnumerator().objectByID(third->ID()), third);
+    }
+}
+
+// What reading rows while they are parsed matches by their bytes (element names without regard to
+// case, key names exactly, class names, plain numbers) gives what the element reader gives, for
+// texts that stray from what the program writes; so do texts between and inside rows, entities and
+// CDATA, deep nesting, and a text that breaks off inside a row.
+TEST_F(KSTreeItemXMLTest, RowsReadWhileParsedMatchTheElementReaderOnTextsThatStray)
+{
+    const auto row = [](const QByteArray &id, const QByteArray &inside = {}) {
+        return "<ChildItem className=\"ValuesItem\"><title className=\"NSString\">" + id + "</title>" + inside
+            + "<ID>" + id + "</ID></ChildItem>";
+    };
+    QByteArray deep = "<ID>leaf</ID>";
+    for (int level = 0; level < 300; ++level)
+        deep = "<isGroup className=\"NSNumber\">1</isGroup><ChildItem className=\"ValuesItem\">" + deep + "</ChildItem>";
+    QByteArray manyClasses;
+    for (int i = 0; i < 40; ++i)
+        manyClasses += "<ChildItem className=\"Class" + QByteArray::number(i) + "\"><ID>c" + QByteArray::number(i)
+            + "</ID></ChildItem>" + row("r" + QByteArray::number(i));
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+    } cases[] = {
+        {"names in other cases", "<isGroup className=\"NSNumber\">1</isGroup>"
+                                 "<childitem className=\"ValuesItem\"><id>a</id></childitem>"
+                                 "<CHILDITEMS><ID>a</ID></CHILDITEMS>" + row("b") + "<Id>X</Id>"},
+        {"keys in other cases or not ASCII", "<Title className=\"NSString\">no</Title><count className=\"NSNumber\">3</count>"
+                                             "<c\xC3\xB6unt className=\"NSNumber\">4</c\xC3\xB6unt>"
+                                             "<\xC4\xB0D>dotted</\xC4\xB0D><ID>X</ID>"},
+        {"numbers the plain reading leaves alone", "<count className=\"NSNumber\">007</count>"
+                                                   "<ratio className=\"NSNumber\">1.5</ratio>"
+                                                   "<isGroup className=\"NSNumber\"> 1</isGroup>"},
+        {"numbers out of range or signed", "<count className=\"NSNumber\">1234567890123456789</count>"
+                                           "<ratio className=\"NSNumber\">-2</ratio>"
+                                           "<isExpanded className=\"NSNumber\">(null)</isExpanded>"},
+        {"a number of another class name", "<count className=\"NSCFNumber\">12</count>"
+                                           "<ratio className=\"NSString\">3</ratio>"},
+        {"class names past those kept", "<isGroup className=\"NSNumber\">1</isGroup>" + manyClasses},
+        {"unknown elements and text between rows", "<isGroup className=\"NSNumber\">1</isGroup>" + row("a")
+                                                       + "<Unknown a=\"1\"><ChildItem className=\"ValuesItem\"><ID>in</ID>"
+                                                         "</ChildItem></Unknown>stray text" + row("b")},
+        {"entities and CDATA in a note", "<isGroup className=\"NSNumber\">1</isGroup>"
+                                         + row("a", "<count className=\"NSNumber\">2</count>")
+                                         + "<ChildItem className=\"NoteItem\"><note className=\"NSString\">a &amp; b &lt;"
+                                           "<![CDATA[<c> & d]]>&#x263A;</note><ID>n</ID></ChildItem>"},
+        {"deep nesting", deep},
+        {"broken off inside a row", "<isGroup className=\"NSNumber\">1</isGroup>" + row("a")
+                                        + "<ChildItem className=\"ValuesItem\"><title className=\"NSString\">cut"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = "<E className=\"ValuesItem\">" + c.text + "</E>";
+        bool parsedBuilt = false;
+        const KSTreeItemPtr built = readAsValue(text, Reading::Elements, &parsedBuilt);
+        for (const Reading how : {Reading::Streaming, Reading::StreamingAside}) {
+            bool parsed = false;
+            const KSTreeItemPtr streamed = readAsValue(text, how, &parsed);
+            ASSERT_EQ(parsed, parsedBuilt) << int(how);
+            if (!parsedBuilt)
+                continue;
+            ASSERT_TRUE(streamed && built) << int(how);
+            EXPECT_EQ(withoutFreshIDs(*streamed), withoutFreshIDs(*built)) << int(how);
+        }
     }
 }
