@@ -214,6 +214,16 @@ void KSOutlineViewModel::changeAllExpansion(bool expanded)
 {
     // The changed rows are gathered and undone as one step: an undo action and a selection per
     // row would cost more than the change itself in a large outline.
+    if (canChangeExpansionInSteps()) {
+        multipleUpdatesWithBlock([this, expanded] {
+            registerUndoForSelection();
+            // Filled as the steps change the items; an undo finishes them first.
+            auto changed = std::make_shared<KSTreeItemList>();
+            registerUndo([changed, expanded](KSOutlineViewModel &model) { model.setItemsExpanded(*changed, !expanded); });
+            changeExpansionInSteps(expanded, nullptr, changed);
+        });
+        return;
+    }
     const QScopedValueRollback changingAll(m_isChangingAllExpansion, true);
     m_rowsChangingExpansion.clear();
     multipleUpdatesWithBlock([this, expanded] {
