@@ -249,3 +249,89 @@ TEST(KSOutlineViewModelExpandSearchTest, ACommandDuringExpandAllFinishesItFirst)
     EXPECT_FALSE(t.model.isChangingExpansion());
     EXPECT_EQ(t.rows(), u"A\n  A1\n    A1a\nB\n  B1\n"_s);
 }
+
+TEST(KSOutlineViewModelExpandSearchTest, TheCountsBehindExpandAndCollapseAllFollowEveryChange)
+{
+    // What the tree's counts answer, beside a walk of its items.
+    const auto countsText = [](const KSTreeItem &root) {
+        const std::optional<KSTreeItem::ExpansionCounts> counts = root.expansionCountsBelow();
+        if (!counts)
+            return u"none"_s;
+        return u"%1 %2 %3 %4"_s.arg(counts->openWithChildren)
+            .arg(counts->closedWithChildren)
+            .arg(counts->openEmptyGroups)
+            .arg(counts->closedEmptyGroups);
+    };
+    const auto walkText = [](const KSTreeItem &root) {
+        qsizetype states[4] = {};
+        for (const KSTreeItemPtr &item : root.allElementsArrayWithRoot(false)) {
+            const bool open = item->isExpanded();
+            if (item->totalChildCount() > 0)
+                ++states[open ? 0 : 1];
+            else if (item->isGroup())
+                ++states[open ? 2 : 3];
+        }
+        return u"%1 %2 %3 %4"_s.arg(states[0]).arg(states[1]).arg(states[2]).arg(states[3]);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(TestOutline<> &)> change;
+    };
+    const Case cases[] = {
+        {"a row added to a leaf group", [](TestOutline<> &t) {
+             t.select({u"D"_s});
+             t.model.addChildItem();
+         }},
+        {"a row added after another", [](TestOutline<> &t) {
+             t.select({u"E"_s});
+             t.model.addItem();
+         }},
+        {"the last child deleted", [](TestOutline<> &t) { t.item(u"D"_s)->deleteFromParent(); }},
+        {"a subtree deleted", [](TestOutline<> &t) { t.item(u"A"_s)->deleteFromParent(); }},
+        {"several rows deleted", [](TestOutline<> &t) {
+             t.select({u"B"_s, u"E"_s, u"F"_s});
+             t.model.removeSelected();
+         }},
+        {"indented", [](TestOutline<> &t) {
+             t.select({u"E"_s});
+             t.model.moveSelectedItems(KSOutlineMoveDirectionIncreaseIndent);
+         }},
+        {"outdented", [](TestOutline<> &t) {
+             t.select({u"D"_s});
+             t.model.moveSelectedItems(KSOutlineMoveDirectionDecreaseIndent);
+         }},
+        {"moved up", [](TestOutline<> &t) {
+             t.select({u"E"_s});
+             t.model.moveSelectedItems(KSOutlineMoveDirectionUp);
+         }},
+        {"a row expanded", [](TestOutline<> &t) { t.item(u"H"_s)->setIsExpanded(true); }},
+        {"a row collapsed", [](TestOutline<> &t) { t.item(u"A"_s)->setIsExpanded(false); }},
+        {"no group any more", [](TestOutline<> &t) { t.item(u"F"_s)->setIsGroup(false); }},
+        {"expand all", [](TestOutline<> &t) { t.model.expandAll(); }},
+        {"collapse all", [](TestOutline<> &t) { t.model.collapseAll(); }},
+        {"rows pasted as lines", [](TestOutline<> &t) {
+             t.select({u"B"_s});
+             t.model.pasteStringNeedDeleteCurrentIfItIsEmpty(u"x\ny\nz"_s, false);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestOutline t(u"A\n  B\n    C\n      D\n  E .\nF -\nG .\nH -\n  I ."_s);
+        t.root()->indexTreeIDs();
+        const QString before = walkText(*t.root());
+        ASSERT_EQ(countsText(*t.root()), before);
+        {
+            KSUndoManager::UserCommandScope command;
+            c.change(t);
+        }
+        EXPECT_EQ(countsText(*t.root()), walkText(*t.root()));
+        EXPECT_EQ(t.model.canCollapseAll(), t.root()->canCollapseAll());
+        EXPECT_EQ(t.model.canExpandAll(), t.root()->canExpandAll());
+        t.model.undo();
+        EXPECT_EQ(walkText(*t.root()), before);
+        EXPECT_EQ(countsText(*t.root()), before);
+        t.model.redo();
+        EXPECT_EQ(countsText(*t.root()), walkText(*t.root()));
+    }
+}
