@@ -627,7 +627,6 @@ void KSOutlineViewModel::expansionStep()
     std::unique_ptr<ExpansionWalk> walk = std::move(m_expansionWalk);
     if (!walk)
         return;
-    ++m_expansionStepsTaken;
     if (!changeExpansionSlice(*walk, true)) {
         m_expansionWalk = std::move(walk);
         m_rowSteps.after(kExpansionStepKey, 0, [this] { expansionStep(); });

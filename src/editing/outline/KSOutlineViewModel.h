@@ -345,8 +345,6 @@ public:
     // The most items a step of such a change gives their expansion (a step also ends after a few
     // milliseconds).
     void setItemsPerExpansionStep(qsizetype items) { m_itemsPerExpansionStep = qMax<qsizetype>(1, items); }
-    // The steps taken after the first, since the model was made.
-    quint64 expansionStepsTaken() const { return m_expansionStepsTaken; }
     bool canExpandAll() const override;
     bool canCollapseAll() const override;
     bool canExpandCollapseEmptyGroup() const override;
@@ -680,6 +678,5 @@ private:
     std::unique_ptr<ExpansionWalk> m_expansionWalk;   // under way
     bool m_applyingExpansion = false;  // a step reports the change of its items
     qsizetype m_itemsPerExpansionStep = 200000;
-    quint64 m_expansionStepsTaken = 0;
     std::optional<QStringList> m_itemsForSelectIds;
 };
