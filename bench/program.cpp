@@ -59,11 +59,18 @@
 // thread a letter at 100,000 rows; at 1,000,000 no stall over 100 ms and the results within a
 // second of the key; no stall of the expanded open over 100 ms.
 //
+// Expand all and collapse all, and the Undo and Redo of each, are also timed as the window meets
+// them: the main thread's longest stall from the command until its loop is quiet, and the wall time
+// from the command until the table, holding every row the command shows, has painted. A third
+// argument "expansion" opens each document from the list and runs these six commands alone.
+//
 // Goals: commands on one row (and their undo and redo) take at most twice the main thread's time
 // at 1,000,000 rows that they take at 1,000, and under 50 ms; expand all and collapse all (and the
 // other commands on every row) at most 12 times from 100,000 to 1,000,000 rows, expand all of
-// 1,000,000 rows under 2 s; the longest stall of a save under 16 ms at 100,000 rows and under
-// 50 ms at 1,000,000; the save right after opening under 1.5 times a later save.
+// 1,000,000 rows under 2 s; expand all, collapse all and their undo and redo at 1,000,000 rows stall
+// the main thread at most 100 ms and have their last row painted within 2 s; the longest stall of a
+// save under 16 ms at 100,000 rows and under 50 ms at 1,000,000; the save right after opening under
+// 1.5 times a later save.
 // Build it optimised (a Release build directory). Arguments: the number of runs (3), then the row
 // counts, comma-separated (1000,10000,100000,1000000).
 #include "BenchProgram.h"
@@ -110,6 +117,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <time.h>
 
@@ -131,6 +139,7 @@ constexpr char kLaunchVariable[] = "LINTAVO_BENCH_PROGRAM_LAUNCH";
 constexpr char kOpensOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_OPENS_ONLY";
 constexpr char kExpandedVariable[] = "LINTAVO_BENCH_PROGRAM_EXPANDED";
 constexpr char kSearchOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_SEARCH_ONLY";
+constexpr char kExpansionOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_EXPANSION_ONLY";
 constexpr int kPastedLines = 1000;
 // A small outline runs the script first, untimed: the program's first commands pay for what it
 // sets up once (fonts, text layouts, the editor's cells), which no size should be charged for.
@@ -314,8 +323,12 @@ protected:
     {
         // After a wait, the loop's first word is an event it delivers (a timer's) or its next turn.
         endWait();
-        if (!benchObjects().contains(watched))
+        // Noted as it begins too: a loop kept busy by steps that follow one another does not wait
+        // between them, and would otherwise look quiet from the first of them on.
+        if (!benchObjects().contains(watched)) {
             m_worked = true;
+            m_lastWork = now();
+        }
         return false;
     }
 
@@ -473,6 +486,44 @@ private:
     bool m_painted = false;
 };
 
+// When the rows a command leaves are all in the editor's table and painted: the end of the first
+// paint of the table once `finished` holds and the table has as many rows as the outline's model.
+class AllRowsPainted : public QObject
+{
+public:
+    AllRowsPainted(QAbstractItemView *table, const KSOutlineViewModel *model, std::function<bool()> finished)
+        : m_table(table)
+        , m_model(model)
+        , m_finished(std::move(finished))
+    {
+        m_clock.start();
+        m_table->viewport()->installEventFilter(this);
+    }
+    ~AllRowsPainted() override { m_table->viewport()->removeEventFilter(this); }
+
+    // From the command; NaN while not painted.
+    double paintedMs() const { return m_paintedMs; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen && m_finished()
+            && m_table->model()->rowCount() == m_model->totalItemsCount()) {
+            m_seen = true;
+            QTimer::singleShot(0, this, [this] { m_paintedMs = m_clock.nsecsElapsed() / 1e6; });
+        }
+        return false;
+    }
+
+private:
+    QAbstractItemView *m_table;
+    const KSOutlineViewModel *m_model;
+    std::function<bool()> m_finished;
+    QElapsedTimer m_clock;
+    bool m_seen = false;
+    double m_paintedMs = qQNaN();
+};
+
 // The program's resident memory once the checks of base versions are over, in MB: what it holds of
 // what the open and the check freed, as the program leaves it (the memory it gives back itself,
 // the benchmark gives back nothing). Read a moment after the last check, which gives back what it
@@ -543,6 +594,16 @@ struct Save
     double stall;  // the main thread's longest stall meanwhile
 };
 
+// The commands that change every row's expansion, as the window meets them.
+struct Expansion
+{
+    double stall;    // the main thread's longest stall from the command until its loop was quiet
+    double painted;  // from the command until the table, holding every row it shows, had painted
+};
+// The commands timed so, by their number.
+const int kExpansionCommands[] = {0, 1, 2, 31, 32, 33};
+constexpr int kExpansionCommandCount = int(std::size(kExpansionCommands));
+
 // The saves of one document: right after it opened, and later.
 enum SaveFigure {
     OpenPainted, OpenStall, OpenFloor, OpenToFirstSave, FirstSave, FirstSaveStall, LaterSave, LaterSaveStall, Rescan,
@@ -566,15 +627,30 @@ public:
     // every command. Prints a line per figure on standard output, documents counted from the first
     // after the warm-up:
     //   command <document> <command> <processor ms> <wall ms>
+    //   expansion <document> <command> <longest stall ms> <all rows painted ms>
     //   save <document> <figure> <ms>
     void run()
     {
         dismissLaunchOffer();
         std::fprintf(stderr, "warming up\n");
-        openAndSave(m_documentIDs.first());
-        runCommands(m_documentIDs.first());
-        editAndSave();
+        const bool expansionOnly = qEnvironmentVariableIsSet(kExpansionOnlyVariable);
+        if (expansionOnly) {
+            openFromList(m_documentIDs.first());
+            runExpansion(m_documentIDs.first());
+        } else {
+            openAndSave(m_documentIDs.first());
+            runCommands(m_documentIDs.first());
+            editAndSave();
+        }
         m_warmingUp = false;
+        if (expansionOnly) {
+            for (qsizetype document = 0; document + 1 < m_documentIDs.size(); ++document) {
+                openFromList(m_documentIDs.at(document + 1));
+                runExpansion(m_documentIDs.at(document + 1));
+                printExpansion(document);
+            }
+            return;
+        }
         const QStringList expandedIDs =
             qEnvironmentVariable(kExpandedVariable).split(QLatin1Char(','), Qt::SkipEmptyParts);
         if (qEnvironmentVariableIsSet(kSearchOnlyVariable)) {
@@ -603,13 +679,21 @@ public:
                             commands[command].second);
             for (int figure = 0; figure < SaveFigureCount; ++figure)
                 std::printf("save %lld %d %.3f\n", qlonglong(document), figure, figures.value(figure, qQNaN()));
-            std::fflush(stdout);
+            printExpansion(document);
         }
         if (!opensOnly)
             runSearchAndExpandedOpen(expandedIDs);
     }
 
 private:
+    void printExpansion(qsizetype document)
+    {
+        for (const int command : kExpansionCommands)
+            std::printf("expansion %lld %d %.3f %.3f\n", qlonglong(document), command, m_expansion[command].stall,
+                        m_expansion[command].painted);
+        std::fflush(stdout);
+    }
+
     LNEditorOutlineViewController *outline() const
     {
         return m_parts.controller.editorViewController()->editorOutlineViewController();
@@ -726,8 +810,10 @@ private:
     // ---- commands --------------------------------------------------------------------------------
 
     // The main thread's processor time and the wall time from the command until the event loop
-    // had been idle for a while, in milliseconds.
-    std::pair<double, double> timed(const std::function<void()> &command)
+    // had been idle for a while, in milliseconds. With `finished` (what holds once the command has
+    // shown all it shows), also the main thread's longest stall meanwhile and the time until the
+    // table, with every row, had painted (m_expansion).
+    std::pair<double, double> timed(const std::function<void()> &command, const std::function<bool()> &finished = {})
     {
         runUntil([this] { return m_clock.quietFor(300); });
         const Command &timedCommand = kCommands[m_step % kCommandCount];
@@ -759,10 +845,23 @@ private:
         };
         if (perfed)
             perfControl("enable\n");
+        // A tick of 5 ms: the stalls that matter are tens of milliseconds, and a finer one would
+        // charge the command's processor time for the watch.
+        std::optional<StallWatch> stalls;
+        std::optional<AllRowsPainted> painted;
+        if (finished) {
+            stalls.emplace(5);
+            painted.emplace(view()->tableView(), model(), finished);
+        }
         m_clock.restart();
         command();
         m_clock.noteWork();
         runUntil([this] { return m_clock.quietFor(kQuietMs); }, 600000, 50);
+        if (finished) {
+            m_expansion[m_step % kCommandCount] = Expansion{stalls->longestMs(), painted->paintedMs()};
+            std::fprintf(stderr, "  %-18s longest stall %.1f ms, all rows painted %.1f ms\n", "", stalls->longestMs(),
+                         painted->paintedMs());
+        }
         if (perfed)
             perfControl("disable\n");
         if (profiled) {
@@ -830,17 +929,21 @@ private:
 
     using Figures = QList<std::pair<double, double>>;
 
-    // One command with its Undo and Redo, each timed, and a last Undo that is not.
+    // One command with its Undo and Redo, each timed, and a last Undo that is not. With
+    // `watchRows`, each is also timed as the window meets it (stall, all rows painted).
     void withUndo(Figures &figures, const std::function<void()> &command, const std::function<bool()> &done,
-                  const std::function<bool()> &undone, const char *name)
+                  const std::function<bool()> &undone, const char *name, bool watchRows = false)
     {
-        figures << timed(command);
+        const auto watched = [watchRows](const std::function<bool()> &finished) {
+            return watchRows ? finished : std::function<bool()>();
+        };
+        figures << timed(command, watched(done));
         check(done(), name);
         focusOutline();
-        figures << timed([this] { perform(LNShortcutTypeUndo); });
+        figures << timed([this] { perform(LNShortcutTypeUndo); }, watched(undone));
         check(undone(), "undo");
         focusOutline();
-        figures << timed([this] { perform(LNShortcutTypeRedo); });
+        figures << timed([this] { perform(LNShortcutTypeRedo); }, watched(done));
         check(done(), "redo");
         focusOutline();
         perform(LNShortcutTypeUndo);
@@ -859,7 +962,7 @@ private:
         const qsizetype collapsed = rows();
 
         withUndo(figures, [this] { perform(LNShortcutTypeExpandAll); }, [&] { return rows() == size; },
-                 [&] { return rows() == collapsed; }, "expand all");
+                 [&] { return rows() == collapsed; }, "expand all", true);
         perform(LNShortcutTypeRedo);  // the rest works on the whole outline
         runUntil([&] { return rows() == size; }, 60000);
 
@@ -935,12 +1038,35 @@ private:
 
         focusOutline();
         withUndo(figures, [this] { perform(LNShortcutTypeCollapseAll); }, [&] { return rows() == collapsed; },
-                 [&] { return rows() == all; }, "collapse all");
+                 [&] { return rows() == all; }, "collapse all", true);
         perform(LNShortcutTypeRedo);  // the document is left as it began
         runUntil([&] { return rows() == collapsed; }, 60000);
         if (figures.size() != kCommandCount)
             qFatal("%lld figures for %d commands", qlonglong(figures.size()), kCommandCount);
         return figures;
+    }
+
+    // Expand all and collapse all alone, each with its Undo and Redo, as runCommands times them.
+    void runExpansion(const QString &documentID)
+    {
+        Figures figures;
+        const qsizetype size = m_parts.controller.selectedDocument()->context()->totalSubElementsCount();
+        std::fprintf(stderr, "%lld rows\n", qlonglong(size));
+        if (m_parts.controller.selectedDocument()->ID() != documentID)
+            qFatal("another document is open");
+        focusOutline();
+        const qsizetype collapsed = rows();
+        m_step = 0;
+        withUndo(figures, [this] { perform(LNShortcutTypeExpandAll); }, [&] { return rows() == size; },
+                 [&] { return rows() == collapsed; }, "expand all", true);
+        perform(LNShortcutTypeRedo);
+        runUntil([&] { return rows() == size; }, 60000);
+        focusOutline();
+        m_step = kExpansionCommands[3];
+        withUndo(figures, [this] { perform(LNShortcutTypeCollapseAll); }, [&] { return rows() == collapsed; },
+                 [&] { return rows() == size; }, "collapse all", true);
+        perform(LNShortcutTypeRedo);
+        runUntil([&] { return rows() == collapsed; }, 60000);
     }
 
     // ---- search and the expanded open ------------------------------------------------------------
@@ -1116,6 +1242,7 @@ private:
     QStringList m_documentIDs;
     WorkClock m_clock;
     int m_step = 0;  // the command being timed
+    Expansion m_expansion[kCommandCount] = {};
     bool m_warmingUp = true;
 };
 
@@ -1174,15 +1301,19 @@ enum LaunchFigure {
 struct Runs
 {
     RunFigures busy, wall, saves, launches;
+    RunFigures expansionStall, expansionPainted;  // by command number
 };
 
 // Reads one run's lines; false when the run did not give every figure.
-bool readRun(const QByteArray &output, qsizetype documents, Runs &runs, bool opensOnly)
+bool readRun(const QByteArray &output, qsizetype documents, Runs &runs, bool opensOnly, bool expansionOnly)
 {
     QList<QList<double>> busy(documents, QList<double>(kCommandCount, qQNaN()));
     QList<QList<double>> wall = busy;
+    QList<QList<double>> expansionStall = busy;
+    QList<QList<double>> expansionPainted = busy;
     QList<QList<double>> saves(documents, QList<double>(SaveFigureCount, qQNaN()));
     int seen = 0;
+    int expansions = 0;
     for (const QByteArray &line : output.split('\n')) {
         const QList<QByteArray> words = line.split(' ');
         const int document = words.value(1).toInt();
@@ -1195,13 +1326,21 @@ bool readRun(const QByteArray &output, qsizetype documents, Runs &runs, bool ope
             ++seen;
         } else if (words.value(0) == "save" && words.size() == 4 && figure >= 0 && figure < SaveFigureCount) {
             saves[document][figure] = words.at(3).toDouble();
+        } else if (words.value(0) == "expansion" && words.size() == 5 && figure >= 0 && figure < kCommandCount) {
+            expansionStall[document][figure] = words.at(3).toDouble();
+            expansionPainted[document][figure] = words.at(4).toDouble();
+            ++expansions;
         }
     }
-    if (seen != (opensOnly ? 0 : documents * kCommandCount))
+    if (seen != (opensOnly || expansionOnly ? 0 : documents * kCommandCount))
+        return false;
+    if (expansions != (opensOnly ? 0 : documents * kExpansionCommandCount))
         return false;
     runs.busy << busy;
     runs.wall << wall;
     runs.saves << saves;
+    runs.expansionStall << expansionStall;
+    runs.expansionPainted << expansionPainted;
     return true;
 }
 
@@ -1217,9 +1356,14 @@ public:
 
     void print() const
     {
+        if (m_expansionOnly) {
+            printExpansion();
+            return;
+        }
         printOpens();
         if (m_opensOnly)
             return;
+        printExpansion();
         const QString last = sizeName(m_sizes.at(m_last));
         const QString first = sizeName(m_sizes.first());
         const QString previous = sizeName(m_sizes.value(m_last - 1, m_sizes.first()));
@@ -1287,8 +1431,41 @@ public:
     }
 
     bool m_opensOnly = false;
+    bool m_expansionOnly = false;
 
 private:
+    // Expand all and collapse all with their Undo and Redo as the window meets them, each beside
+    // its goal at a million rows.
+    void printExpansion() const
+    {
+        constexpr double kStallGoal = 100;
+        constexpr double kPaintedGoal = 2000;
+        std::printf("Expand all and collapse all as the window meets them (ms): the main thread's longest stall "
+                    "until its loop is\nquiet, and the wall time until the table, holding every row, has painted\n");
+        std::printf("%-14s", "command");
+        for (const int size : m_sizes)
+            std::printf(" %19s", qPrintable(sizeName(size) + QStringLiteral(" stall/painted")));
+        std::printf("\n");
+        for (const int command : kExpansionCommands) {
+            std::printf("%-14s", kCommands[command].name);
+            for (qsizetype size = 0; size < m_sizes.size(); ++size)
+                std::printf(" %9.1f %9.1f", at(m_runs.expansionStall, size, command),
+                            at(m_runs.expansionPainted, size, command));
+            for (qsizetype size = 0; size < m_sizes.size(); ++size) {
+                if (m_sizes.at(size) != 1000000)
+                    continue;
+                const double stall = at(m_runs.expansionStall, size, command);
+                const double painted = at(m_runs.expansionPainted, size, command);
+                std::printf("   at 1M: stall %.0f (goal <= %.0f) %s, painted %.0f (goal <= %.0f) %s", stall,
+                            kStallGoal, stall <= kStallGoal ? "met" : "NOT MET", painted, kPaintedGoal,
+                            painted <= kPaintedGoal ? "met" : "NOT MET");
+            }
+            std::printf("\n");
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+
     void printOpens() const
     {
         std::printf("Medians of %lld runs; ratios are medians of the runs' own ratios.\n\n",
@@ -1571,13 +1748,18 @@ int main(int argc, char **argv)
     const bool searchOnly = argc > 3 && QByteArray(argv[3]) == "search";
     if (searchOnly)
         environment.insert(QLatin1String(kSearchOnlyVariable), QStringLiteral("1"));
+    // A third argument "expansion": expand all and collapse all with their undo and redo alone.
+    const bool expansionOnly = argc > 3 && QByteArray(argv[3]) == "expansion";
+    if (expansionOnly)
+        environment.insert(QLatin1String(kExpansionOnlyVariable), QStringLiteral("1"));
+    const bool launching = !searchOnly && !expansionOnly;
 
     Runs figures;
     SearchRuns searchFigures;
     for (int run = 0; run < runs; ++run) {
         std::fprintf(stderr, "run %d\n", run + 1);
         QList<QList<double>> launches;
-        for (qsizetype document = 0; document < sizes.size() && !searchOnly; ++document) {
+        for (qsizetype document = 0; document < sizes.size() && launching; ++document) {
             const QString id = ids.at(document + 1);
             const QString path = QDir(documentsFolder).filePath(id);
             QList<double> sizeFigures;
@@ -1617,7 +1799,8 @@ int main(int argc, char **argv)
         const QByteArray output = program.waitForStarted() && program.waitForFinished(-1) && program.exitCode() == 0
                                       ? program.readAllStandardOutput()
                                       : QByteArray();
-        if (output.isEmpty() || !readRun(output, sizes.size(), figures, opensOnly || searchOnly)) {
+        if (output.isEmpty()
+            || !readRun(output, sizes.size(), figures, opensOnly || searchOnly, expansionOnly)) {
             std::fprintf(stderr, "the program did not run to its end\n");
             return 1;
         }
@@ -1626,9 +1809,10 @@ int main(int argc, char **argv)
     if (!searchOnly) {
         Report report(figures, sizes);
         report.m_opensOnly = opensOnly;
+        report.m_expansionOnly = expansionOnly;
         report.print();
     }
-    if (!opensOnly)
+    if (!opensOnly && !expansionOnly)
         printSearch(searchFigures, sizes);
     return 0;
 }

@@ -36,8 +36,12 @@ constexpr qsizetype kMostChangedItems = 4096;
 const QString kResultsStepKey = u"search results step"_s;
 const QString kRowsStepKey = u"rows step"_s;
 const QString kSearchRowsStepKey = u"search rows ahead step"_s;
+const QString kExpansionStepKey = u"expansion step"_s;
 // A slice of rows taken in ends after this long, so that the window answers between slices.
 constexpr qint64 kRowsStepMs = 8;
+// And the walk of a slice of expand-all or collapse-all: the change of the items it met, and the
+// rows they bring, take about twice as long again.
+constexpr qint64 kExpansionStepMs = 6;
 
 bool isNoRow(qsizetype row)
 {
@@ -179,6 +183,43 @@ struct KSOutlineViewModel::RowsWalk
     std::shared_ptr<SearchTexts> texts;
 };
 
+// Expand-all, collapse-all, or the undo or redo of either, under way: a walk through the tree in
+// the order rows show, into every item while items are still to change, that gives each item it
+// meets the new expansion: every item (but the root when closing), or the items of a list that
+// such a walk made, which it meets in the list's order.
+struct KSOutlineViewModel::ExpansionWalk
+{
+    struct Frame
+    {
+        KSTreeItemPtr parent;
+        qsizetype next;   // the child to look at next
+        qsizetype level;  // its children's
+        bool shown;       // its children are rows
+    };
+    KSTreeItemPtr root;
+    bool expanded = true;
+    bool all = true;
+    KSTreeItemList items;
+    qsizetype nextItem = 0;  // the item of the list to meet next
+    std::shared_ptr<KSTreeItemList> changed;  // the items given their new expansion so far
+    std::vector<Frame> frames;
+    bool started = false;
+    // Opening: rows the first step does not stop before (those selected, or to be selected).
+    QSet<const KSTreeItem *> awaited;
+
+    bool isMember(const KSTreeItem &item)
+    {
+        if (all)
+            return true;
+        if (nextItem < items.size() && items.at(nextItem).get() == &item) {
+            ++nextItem;
+            return true;
+        }
+        return false;
+    }
+    bool itemsLeft() const { return all || nextItem < items.size(); }
+};
+
 // One search in steps: its text, and what the workers and the model share of it.
 struct KSOutlineViewModel::ResultsRun
 {
@@ -224,6 +265,7 @@ void KSOutlineViewModel::reportDataUpdated(bool sendWillEvent, RowsUpdate update
 
 void KSOutlineViewModel::_calculateTasksArray()
 {
+    finishChangingExpansion();
     m_rowSteps.cancel(kRowsStepKey);
     m_rowsWalk.reset();
     // The rows walked ahead serve the search that begins now, and no other rows.
@@ -403,6 +445,7 @@ void KSOutlineViewModel::takeInRowsStep()
 
 void KSOutlineViewModel::finishTakingRowsIn()
 {
+    finishChangingExpansion();
     if (!m_rowsWalk)
         return;
     m_rowSteps.cancel(kRowsStepKey);
@@ -521,6 +564,222 @@ void KSOutlineViewModel::appendTakenRows(KSOutlineRows::RowList rows, TextSlice 
         m_delegate->outlineViewModelDidAppendRows(this);
 }
 
+// ---- expand-all and collapse-all in steps ---------------------------------------------------------
+
+bool KSOutlineViewModel::canChangeExpansionInSteps() const
+{
+    // A search shows rows inside closed items too, and a filter hides rows by their children's
+    // states: there the rows are made again at once.
+    return m_takesRowsInSteps && _canUpdateRowsInPlace() && taskTree();
+}
+
+void KSOutlineViewModel::changeExpansionInSteps(bool expanded, const KSTreeItemList *items,
+                                                const std::shared_ptr<KSTreeItemList> &changed)
+{
+    // Two in one batch: the first is done before the second begins.
+    if (m_expansionAhead) {
+        startChangingExpansion();
+        finishChangingExpansion();
+    }
+    auto walk = std::make_unique<ExpansionWalk>();
+    walk->root = taskTree();
+    walk->expanded = expanded;
+    walk->all = items == nullptr;
+    if (items)
+        walk->items = *items;
+    walk->changed = changed;
+    m_expansionAhead = std::move(walk);
+    // It starts where the batch brings the rows up to date; outside one, now.
+    if (m_isMultipleUpdates == 0)
+        reportDataUpdated(true, RowsUpdate::WhereChanged);
+}
+
+void KSOutlineViewModel::startChangingExpansion()
+{
+    std::unique_ptr<ExpansionWalk> walk = std::move(m_expansionAhead);
+    // What else the batch changed comes into the rows first: a closing walk takes rows out of them.
+    if (!updateRowsInPlace())
+        _calculateTasksArray();
+    if (!walk->root || walk->root != taskTree())
+        return;
+    if (walk->expanded) {
+        // The rows selected now, and those to be selected at the end of the batch, are in the
+        // first step's rows, so that they stay selected.
+        for (const KSTreeItemPtr &item : selectedItemsArray())
+            walk->awaited.insert(item.get());
+        if (m_itemsForSelectIds) {
+            for (const QString &id : std::as_const(*m_itemsForSelectIds)) {
+                if (const KSTreeItemPtr item = walk->root->itemByID(id))
+                    walk->awaited.insert(item.get());
+            }
+        }
+        walk->awaited.removeIf([this](const KSTreeItem *item) { return !isShownInTree(*item, true); });
+    }
+    if (changeExpansionSlice(*walk, true))
+        return;
+    m_expansionWalk = std::move(walk);
+    m_rowSteps.after(kExpansionStepKey, 0, [this] { expansionStep(); });
+}
+
+void KSOutlineViewModel::expansionStep()
+{
+    // Held here while the step runs: the reports of its own change finish nothing.
+    std::unique_ptr<ExpansionWalk> walk = std::move(m_expansionWalk);
+    if (!walk)
+        return;
+    if (!changeExpansionSlice(*walk, true)) {
+        m_expansionWalk = std::move(walk);
+        m_rowSteps.after(kExpansionStepKey, 0, [this] { expansionStep(); });
+        return;
+    }
+    // The rows are all there: what depends on them (the menus' answers) is asked again.
+    if (walk->root == taskTree())
+        rowValuesUpdated();
+}
+
+void KSOutlineViewModel::finishChangingExpansion()
+{
+    std::unique_ptr<ExpansionWalk> walk = std::move(m_expansionWalk);
+    if (!walk)
+        return;
+    m_rowSteps.cancel(kExpansionStepKey);
+    changeExpansionSlice(*walk, false);
+}
+
+bool KSOutlineViewModel::changeExpansionSlice(ExpansionWalk &walk, bool timed)
+{
+    const KSTreeItemPtr &root = walk.root;
+    // The rows are this tree's only while it is shown (a tree shown since is made anew).
+    const bool rowsOfWalk = root == taskTree();
+    const bool everyItem = _displaysEveryItem();
+    const bool first = !walk.started;
+    KSTreeItemList changing;
+    KSOutlineRows::RowList rows;  // opening: the rows met, in order
+    KSTreeItemList closing;       // closing: the rows met that close
+    bool rootCloses = false;
+    if (first) {
+        walk.started = true;
+        // Expand-all opens the root too, and a list made by a walk may begin with it.
+        const bool member = walk.all ? walk.expanded : walk.isMember(*root);
+        const bool changes = member && root->isExpanded() != walk.expanded;
+        if (changes)
+            changing << root;
+        rootCloses = changes && !walk.expanded;
+        const bool open = changes ? walk.expanded : root->isExpanded();
+        const bool shown = !root->isHidden() && (root->level() == 0 || everyItem || _shouldDisplayItem(*root));
+        walk.frames.push_back({root, 0, root->level() + 1, shown && open});
+    }
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype visited = 0;
+    while (!walk.frames.empty()) {
+        // Closing changes no rows past the last item of its list.
+        if (!walk.expanded && !walk.itemsLeft()) {
+            walk.frames.clear();
+            break;
+        }
+        ExpansionWalk::Frame &frame = walk.frames.back();
+        if (frame.next >= frame.parent->totalChildCount()) {
+            walk.frames.pop_back();
+            continue;
+        }
+        const KSTreeItemPtr &child = frame.parent->fastEnumerator().objectAtIndex(frame.next++);
+        const qsizetype level = frame.level;
+        const bool parentShown = frame.shown;
+        if (!child)
+            continue;
+        const bool changes = walk.isMember(*child) && child->isExpanded() != walk.expanded;
+        if (changes)
+            changing << child;
+        const bool open = changes ? walk.expanded : child->isExpanded();
+        const bool shown = parentShown && !child->isHidden() && (everyItem || _shouldDisplayItem(*child));
+        if (shown && walk.expanded)
+            rows << KSOutlineRows::Row{child, level, false};
+        else if (shown && changes)
+            closing << child;
+        // Into every item while items are still to change; past them, opening, into the rows
+        // that show their children.
+        if (child->totalChildCount() > 0 && (walk.itemsLeft() || (shown && open)))
+            walk.frames.push_back({child, 0, level + 1, shown && open});
+        if (!walk.awaited.isEmpty())
+            walk.awaited.remove(child.get());
+        ++visited;
+        if (timed && walk.awaited.isEmpty()
+            && (visited >= m_itemsPerExpansionStep || (visited % 256 == 0 && clock.elapsed() >= kExpansionStepMs)))
+            break;
+    }
+    while (!walk.frames.empty() && walk.frames.back().next >= walk.frames.back().parent->totalChildCount())
+        walk.frames.pop_back();
+    const bool done = walk.frames.empty();
+    // Items of the list the walk did not meet where the list had them (the tree changed since
+    // the list was made without a step of undo) take their expansion at the end all the same,
+    // and the rows are made again.
+    bool recompute = false;
+    if (done && !walk.all) {
+        for (; walk.nextItem < walk.items.size(); ++walk.nextItem) {
+            const KSTreeItemPtr &item = walk.items.at(walk.nextItem);
+            if (item && item->isExpanded() != walk.expanded && item->rootItem() == root) {
+                changing << item;
+                recompute = true;
+            }
+        }
+    }
+
+    if (!changing.isEmpty()) {
+        const QScopedValueRollback applying(m_applyingExpansion, true);
+        root->setIsExpandedOfItems(changing, walk.expanded);
+        walk.changed->append(changing);
+    }
+    if (!rowsOfWalk)
+        return done;
+    if (recompute) {
+        dataUpdated();
+        return done;
+    }
+    if (walk.expanded) {
+        // Every item met is open now, and so could be opened no further.
+        m_rowsWalked += quint64(rows.size());
+        if (first) {
+            m_rows.assign(std::move(rows));
+            m_cachedVisibleChildrenByParentID.clear();
+            m_searchResultRows.clear();
+            _rowsDidChangeInPlace();
+        } else {
+            appendTakenRows(std::move(rows), nullptr);
+        }
+        return done;
+    }
+    // Closing: each row closed loses the rows below it, and the rows of the tree not walked yet
+    // stay as they are, the rows of the tree as it stands.
+    bool removed = false;
+    if (rootCloses && !m_rows.isEmpty()) {
+        m_rows.clear();
+        removed = true;
+    }
+    for (const KSTreeItemPtr &item : std::as_const(closing)) {
+        const qsizetype row = m_rows.rowOf(item.get());
+        if (!isFound(row))
+            continue;
+        m_rows.setExpandable(row, canExpandItem(*item));
+        const qsizetype level = m_rows.level(row);
+        qsizetype end = row + 1;
+        while (end < m_rows.size() && m_rows.level(end) > level)
+            ++end;
+        if (end > row + 1) {
+            m_rows.replace(row + 1, end - row - 1, {});
+            removed = true;
+        }
+    }
+    if (removed) {
+        m_cachedVisibleChildrenByParentID.clear();
+        m_searchResultRows.clear();
+        _rowsDidChangeInPlace();
+    }
+    if (!first && m_delegate)
+        m_delegate->outlineViewModelDidAppendRows(this);
+    return done;
+}
+
 KSOutlineRows::Row KSOutlineViewModel::rowFor(const KSTreeItemPtr &item, qsizetype level) const
 {
     ++m_rowsWalked;
@@ -535,6 +794,10 @@ void KSOutlineViewModel::noteRowsChangedAt(const KSTreeItemPtr &item, bool struc
 
 void KSOutlineViewModel::updateRows()
 {
+    if (m_expansionAhead) {
+        startChangingExpansion();
+        return;
+    }
     if (!updateRowsInPlace())
         _calculateTasksArray();
 }
@@ -1173,6 +1436,12 @@ void KSOutlineViewModel::collapseItem(const KSTreeItemPtr &item)
 void KSOutlineViewModel::setItemsExpanded(const KSTreeItemList &items, bool expanded)
 {
     registerUndoForSelection();
+    if (isUndoingOrRedoing() && canChangeExpansionInSteps()) {
+        auto changed = std::make_shared<KSTreeItemList>();
+        registerUndo([changed, expanded](KSOutlineViewModel &model) { model.setItemsExpanded(*changed, !expanded); });
+        changeExpansionInSteps(expanded, &items, changed);
+        return;
+    }
     registerUndo([items, expanded](KSOutlineViewModel &model) { model.setItemsExpanded(items, !expanded); });
     if (!isUndoingOrRedoing())
         return;
@@ -1569,7 +1838,8 @@ void KSOutlineViewModel::treeItemsWillEvent(const KSTreeItemPtr &item, unsigned 
                                             const KSTreeItemList &items)
 {
     finishTakingRowsIn();
-    if (!shouldConsiderEvent(item, nullptr, event))
+    // A step of a change in steps: it brings the rows in step and records the change itself.
+    if (m_applyingExpansion || !shouldConsiderEvent(item, nullptr, event))
         return;
     if (event == KSTreeItemEventTypeDelete) {
         if (!isUndoingOrRedoing()) {
@@ -1597,7 +1867,7 @@ void KSOutlineViewModel::treeItemsDidEvent(const KSTreeItemPtr &item, unsigned e
     } else {
         m_canCollapseAll.reset();
     }
-    if (!shouldConsiderEvent(item, nullptr, event))
+    if (m_applyingExpansion || !shouldConsiderEvent(item, nullptr, event))
         return;
     if (event == KSTreeItemEventTypeAdd && !isUndoingOrRedoing()) {
         const QList<KSUndoRedoHelperObject> records = recordsForChildren(items);

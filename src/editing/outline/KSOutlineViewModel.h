@@ -333,8 +333,18 @@ public:
     qsizetype levelAfterMove(qsizetype from, qsizetype to) const;
 
     // ---- expanding and collapsing all (as one batch and one undo step each) ---------------------
+    // Where the model takes rows in steps (and no search or filter is on), these and their undo
+    // and redo change the items a slice per turn of the event loop, each slice reported as one
+    // change of its items, by one walk through the tree that also makes the rows: an outline that
+    // opens shows a growing first part of its rows, one that closes loses the rows of each item as
+    // it closes, so that the rows shown are always those of the tree as it stands. Any command,
+    // any change of the tree and any other reload first finish the change at once.
     void expandAll() override;
     void collapseAll() override;
+    bool isChangingExpansion() const { return m_expansionWalk != nullptr; }
+    // The most items a step of such a change gives their expansion (a step also ends after a few
+    // milliseconds).
+    void setItemsPerExpansionStep(qsizetype items) { m_itemsPerExpansionStep = qMax<qsizetype>(1, items); }
     bool canExpandAll() const override;
     bool canCollapseAll() const override;
     bool canExpandCollapseEmptyGroup() const override;
@@ -510,6 +520,19 @@ private:
     void insertPastedItems(const KSTreeItemList &items, KSTreeItemPtr target, bool replaceEmptyTarget);
     void pasteLines(const QStringList &lines, bool needDeleteCurrentIfItIsEmpty);
     void changeAllExpansion(bool expanded);
+    // Whether expand-all, collapse-all and their undo go in steps now.
+    bool canChangeExpansionInSteps() const;
+    struct ExpansionWalk;
+    // A change of expansion in steps, made in a batch: it starts where the batch brings the rows up
+    // to date. The items it changes go into `changed` as it changes them.
+    void changeExpansionInSteps(bool expanded, const KSTreeItemList *items,
+                                const std::shared_ptr<KSTreeItemList> &changed);
+    void startChangingExpansion();
+    // Walks on and changes the items met (those of the rest of the walk when not timed); true
+    // when the walk is over.
+    bool changeExpansionSlice(ExpansionWalk &walk, bool timed);
+    void expansionStep();
+    void finishChangingExpansion();
     void rebuildCaches();
     void noteTreeChanged();
     struct KeptAnswer
@@ -651,5 +674,9 @@ private:
     // changes must be undone with the rest.
     bool m_isChangingAllExpansion = false;
     KSTreeItemList m_rowsChangingExpansion;  // the rows it has changed so far
+    std::unique_ptr<ExpansionWalk> m_expansionAhead;  // made in a batch, started at its end
+    std::unique_ptr<ExpansionWalk> m_expansionWalk;   // under way
+    bool m_applyingExpansion = false;  // a step reports the change of its items
+    qsizetype m_itemsPerExpansionStep = 200000;
     std::optional<QStringList> m_itemsForSelectIds;
 };

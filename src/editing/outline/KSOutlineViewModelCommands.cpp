@@ -214,6 +214,16 @@ void KSOutlineViewModel::changeAllExpansion(bool expanded)
 {
     // The changed rows are gathered and undone as one step: an undo action and a selection per
     // row would cost more than the change itself in a large outline.
+    if (canChangeExpansionInSteps()) {
+        multipleUpdatesWithBlock([this, expanded] {
+            registerUndoForSelection();
+            // Filled as the steps change the items; an undo finishes them first.
+            auto changed = std::make_shared<KSTreeItemList>();
+            registerUndo([changed, expanded](KSOutlineViewModel &model) { model.setItemsExpanded(*changed, !expanded); });
+            changeExpansionInSteps(expanded, nullptr, changed);
+        });
+        return;
+    }
     const QScopedValueRollback changingAll(m_isChangingAllExpansion, true);
     m_rowsChangingExpansion.clear();
     multipleUpdatesWithBlock([this, expanded] {
@@ -226,26 +236,37 @@ void KSOutlineViewModel::changeAllExpansion(bool expanded)
     });
 }
 
-// Menus and the toolbar ask after every change. A closed item that holds rows shows as a row, or
-// lies inside a closed row, which holds rows too: where every item the tree shows is a row, the
-// rows answer, counting as they change those that could be opened. Where a search or a filter
-// leaves items out, the tree does, its answer kept until the tree reports a change.
+// Menus and the toolbar ask after every change. Where the tree keeps the counts of items that
+// could be opened or closed (the index of its IDs does), they answer. Elsewhere a closed item that
+// holds rows shows as a row, or lies inside a closed row, which holds rows too: where every item
+// the tree shows is a row, the rows answer, counting as they change those that could be opened.
+// Where a search or a filter leaves items out, the tree does, its answer kept until the tree
+// reports a change.
 bool KSOutlineViewModel::canExpandAll() const
 {
     if (totalItemsCount() == 0)
         return false;
+    const KSTreeItemPtr root = taskTree();
+    if (const std::optional<KSTreeItem::ExpansionCounts> counts = root->expansionCountsBelow()) {
+        return root->canExpand() || counts->closedWithChildren > 0
+               || (root->canExpandCollapseEmptyGroup() && counts->closedEmptyGroups > 0);
+    }
     if (isSearch() || !_canUpdateRowsInPlace() || !rowsAreCurrent())
         return keptAnswer(m_canExpandAll, [this] { return taskTree()->canExpandAll(); });
     return taskTree()->canExpand() || m_rows.expandableRows() > 0;
 }
 
-// Any item but the root counts, inside closed rows too: the answer is a look at the tree's items
-// until one that could be closed turns up, kept with that item while the changes since leave it so
-// (noteCollapsibleChange).
+// Any item but the root counts, inside closed rows too. Without the tree's counts, the answer is a
+// look at the tree's items until one that could be closed turns up, kept with that item while the
+// changes since leave it so (noteCollapsibleChange).
 bool KSOutlineViewModel::canCollapseAll() const
 {
     if (totalItemsCount() == 0)
         return false;
+    // Groups without children count as the root's class says they open and close.
+    const KSTreeItemPtr root = taskTree();
+    if (const std::optional<KSTreeItem::ExpansionCounts> counts = root->expansionCountsBelow())
+        return counts->openWithChildren > 0 || (root->canExpandCollapseEmptyGroup() && counts->openEmptyGroups > 0);
     if (!m_canCollapseAll) {
         const KSTreeItemPtr root = taskTree();
         const KSTreeItemPtr found = root ? collapsibleItemBelow(*root) : nullptr;

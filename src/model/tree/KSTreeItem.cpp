@@ -304,7 +304,7 @@ std::shared_ptr<const KSTreeSnapshot> KSTreeItem::frozenHeldTree(const KSTreeIte
 
 void KSTreeItem::setIsGroup(bool isGroup)
 {
-    changeValue(isGroupKey(), m_isGroup, isGroup);
+    changeExpansionState([&] { changeValue(isGroupKey(), m_isGroup, isGroup); });
 }
 
 void KSTreeItem::setIsExpanded(bool expanded)
@@ -313,7 +313,7 @@ void KSTreeItem::setIsExpanded(bool expanded)
         return;
     const unsigned event = expanded ? KSTreeItemEventTypeExpand : KSTreeItemEventTypeCollapse;
     willEvent(event);
-    changeValue(isExpandedKey(), m_isExpanded, expanded);
+    changeExpansionState([&] { changeValue(isExpandedKey(), m_isExpanded, expanded); });
     didEvent(event);
 }
 

@@ -368,6 +368,20 @@ public:
     // a walk; 0 where the tree keeps no such index yet. A size to make room for, not a count to
     // rely on.
     qsizetype treeSizeHint() const;
+    // How many items of the tree below this item could be closed or opened: open or closed with
+    // children, and open or closed groups without children (which may open and close where the
+    // class allows it, canExpandCollapseEmptyGroup). Read from the index of the tree's IDs, where
+    // this item is the root of an indexed tree: a cost that does not grow with the tree, for the
+    // menus and the toolbar that ask after every change. None elsewhere.
+    struct ExpansionCounts
+    {
+        qsizetype openWithChildren = 0;
+        qsizetype closedWithChildren = 0;
+        qsizetype openEmptyGroups = 0;
+        qsizetype closedEmptyGroups = 0;
+    };
+    std::optional<ExpansionCounts> expansionCountsBelow() const;
+
     // An item below this one (at any depth) that `wanted` answers true for, in no particular order;
     // null when none does. The root of a tree indexed by ID reads the index rather than the tree:
     // its slots lie in order in memory, so each item can be fetched well before it is looked at,
@@ -430,7 +444,7 @@ private:
     void changeChildren(KSObjectWithIDsCollection::ModificationType type, Change change)
     {
         childCollectionWillChange(type);
-        change();
+        changeExpansionState(change);
         childCollectionDidChange(type);
     }
     void childCollectionWillChange(int type);
@@ -470,6 +484,23 @@ private:
     // The notifier that reports go on to; none when it is this item itself.
     std::shared_ptr<KSTreeItemEventsNotifier> nextNotifier() const;
     void collectPreOrder(KSTreeItemList &into, bool (*matches)(const KSTreeItem &)) const;
+    // What the item counts for in its tree's ExpansionCounts (0: nothing); the index keeps the
+    // counts through every change of what it depends on, its expansion, group flag and children.
+    int expansionState() const;
+    template<typename Change>
+    void changeExpansionState(Change change)
+    {
+        IDIndex *index = m_treeIndex;
+        if (!index) {
+            change();
+            return;
+        }
+        const int before = expansionState();
+        change();
+        if (m_treeIndex == index)
+            noteExpansionStateChange(before);
+    }
+    void noteExpansionStateChange(int before);
     void moveDownInto(const KSTreeItemPtr &newParent);
     qsizetype rawIndexOfChild(const KSTreeItem *child) const;
     void appendRows(KSTreeItemList &rows, bool includeSelf, bool search, const ShouldDisplay &shouldDisplay,

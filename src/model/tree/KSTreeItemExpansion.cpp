@@ -48,7 +48,7 @@ void KSTreeItem::setIsExpandedOfItems(const KSTreeItemList &items, bool expanded
     treeEvent(KSTreeEvent::willEventForItems(self, event, changing));
     for (const KSTreeItemPtr &item : std::as_const(changing)) {
         item->noteChangeForSnapshot();
-        item->m_isExpanded = expanded;
+        item->changeExpansionState([&] { item->m_isExpanded = expanded; });
         if (item->shouldReport(item))
             item->setModified(true);
     }

@@ -18,6 +18,35 @@ KSTreeItem::IDIndex &KSTreeItem::rootIndex(qsizetype expectedItems)
     return *m_treeIndex;
 }
 
+int KSTreeItem::expansionState() const
+{
+    const bool open = m_isExpanded;
+    if (!m_childCollection.isEmpty())
+        return open ? IDIndex::OpenWithChildren : IDIndex::ClosedWithChildren;
+    if (m_isGroup)
+        return open ? IDIndex::OpenEmptyGroup : IDIndex::ClosedEmptyGroup;
+    return IDIndex::Neither;
+}
+
+void KSTreeItem::noteExpansionStateChange(int before)
+{
+    const int after = expansionState();
+    if (after != before)
+        m_treeIndex->expansionStateChanged(before, after);
+}
+
+std::optional<KSTreeItem::ExpansionCounts> KSTreeItem::expansionCountsBelow() const
+{
+    if (!m_treeIndex || m_treeIndex->root() != this)
+        return std::nullopt;
+    qsizetype states[IDIndex::StateCount];
+    for (int state = 0; state < IDIndex::StateCount; ++state)
+        states[state] = m_treeIndex->itemsInState(state);
+    --states[expansionState()];  // this item is not below itself
+    return ExpansionCounts{states[IDIndex::OpenWithChildren], states[IDIndex::ClosedWithChildren],
+                           states[IDIndex::OpenEmptyGroup], states[IDIndex::ClosedEmptyGroup]};
+}
+
 qsizetype KSTreeItem::treeSizeHint() const
 {
     return m_treeIndex ? qsizetype(m_treeIndex->itemCount()) : 0;

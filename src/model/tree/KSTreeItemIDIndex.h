@@ -38,14 +38,24 @@ public:
     {
         if (item.m_needsReloading)
             ++m_notLoaded;
+        ++m_expansionStates[item.expansionState()];
         enter(item);
     }
     void remove(KSTreeItem &item)
     {
         if (item.m_needsReloading)
             --m_notLoaded;
+        --m_expansionStates[item.expansionState()];
         leave(item, item.m_ID);
     }
+    // The states of KSTreeItem::expansionState.
+    enum ExpansionState { Neither, OpenWithChildren, ClosedWithChildren, OpenEmptyGroup, ClosedEmptyGroup, StateCount };
+    void expansionStateChanged(int before, int after)
+    {
+        --m_expansionStates[before];
+        ++m_expansionStates[after];
+    }
+    qsizetype itemsInState(int state) const { return m_expansionStates[state]; }
     // The item holds its new ID already.
     void rekey(KSTreeItem &item, const KSItemID &oldID)
     {
@@ -195,6 +205,7 @@ private:
     }
 
     KSTreeItem *m_root;
+    qsizetype m_expansionStates[StateCount] = {};  // items in each state
     std::vector<Slot> m_slots;  // open addressing by ID; the first holder of each ID
     size_t m_count = 0;         // items in the slots
     size_t m_used = 0;          // slots that are not empty (items and tombstones)
