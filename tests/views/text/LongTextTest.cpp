@@ -133,8 +133,9 @@ TEST(LongTextTest, EditingCopyingAndPastingAcrossAPieceBreak)
 }
 
 // A reader that keeps the text (the recovery journal) is told only what changed since it last
-// looked: whatever the keys, pastes and undos did, across piece breaks too, the text it keeps by
-// applying those changes is the view's, and a reader holding another text gets it whole.
+// looked, and its first look is at the text the view was given, the giver's own (no copy): whatever
+// the keys, pastes and undos did, across piece breaks too, the text it keeps by applying those
+// changes is the view's, and a reader holding another text gets it whole.
 TEST(LongTextTest, WhatChangedSinceTheLastLookMakesTheText)
 {
     QWidget window;
@@ -146,7 +147,8 @@ TEST(LongTextTest, WhatChangedSinceTheLastLookMakesTheText)
     view->setReadOnly(false);
     view->setFocus();
     const qsizetype piece = LNTextView::LongestPiece;
-    view->setText(words(3 * piece + 100));
+    const QString given = words(3 * piece + 100);
+    view->setText(given);
     const int breakAt = view->document()->firstBlock().next().position();
     const auto caretTo = [view](int position, int anchor = -1) {
         QTextCursor cursor = view->textCursor();
@@ -156,10 +158,11 @@ TEST(LongTextTest, WhatChangedSinceTheLastLookMakesTheText)
     };
     const auto end = [view] { return view->document()->characterCount() - 1; };
 
-    LNTextView::TextSince first = view->textSince(0, 0);
-    ASSERT_FALSE(first.edit);
-    QString kept = first.whole;
-    quint64 stamp = first.stamp;
+    const std::optional<LNTextView::GivenText> first = view->givenText();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text.constData(), given.constData());
+    QString kept = first->text;
+    quint64 stamp = first->stamp;
     struct Step
     {
         const char *name;
@@ -196,6 +199,7 @@ TEST(LongTextTest, WhatChangedSinceTheLastLookMakesTheText)
         kept.replace(answer.edit->start, answer.edit->removed, answer.edit->inserted);
         EXPECT_TRUE(kept == view->text());
         stamp = answer.stamp;
+        EXPECT_FALSE(view->givenText()) << "looked at since it was given";
     }
 
     // An older stamp, or a short text, is answered whole.
@@ -206,4 +210,13 @@ TEST(LongTextTest, WhatChangedSinceTheLastLookMakesTheText)
     EXPECT_FALSE(stale.edit);
     EXPECT_TRUE(stale.whole == view->text());
     EXPECT_FALSE(view->textSince(stale.stamp, 1'000'000).edit);
+
+    // A text given again is the first look again, once it is all in; one whose line breaks the view
+    // makes plain is not the view's text as given.
+    view->setTextInSteps(given, {}, {});
+    view->finishFilling();
+    ASSERT_TRUE(view->givenText());
+    EXPECT_EQ(view->givenText()->text.constData(), given.constData());
+    view->setText(given + u"\r\nnext"_s);
+    EXPECT_FALSE(view->givenText());
 }
