@@ -11,10 +11,10 @@
 // (the longest gap between two ticks of a 1 ms timer: how long the window did not answer).
 // Each figure is paired with its floor in the same run: beginning and ending the edit with putting
 // the same text into a text document once (QTextDocument::setPlainText, which copies it and lays
-// nothing out), the least that editing a text in a text view costs; the keys with the same keys
-// typed the same way into a plain QPlainTextEdit holding the same text as one paragraph, shown, the
-// size of the program's window (the slowest key's time and the longest stall of the keys, each
-// against the plain edit's). The ratios are medians of the runs' own ratios, printed beside their
+// nothing out), the least that editing a text in a text view costs; the keys with one key typed the
+// same way into a plain QPlainTextEdit holding the same text as one paragraph, shown, the size of
+// the program's window (the slowest key's time and the longest stall of the keys, each against the
+// plain edit's key). The ratios are medians of the runs' own ratios, printed beside their
 // goals. For reference, the first run also times giving a plain QPlainTextEdit the text (up to
 // 5 MB: it lays the whole paragraph out).
 // The program's peak memory is read after each document (VmHWM of /proc/self/status).
@@ -35,6 +35,7 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "store/KSDocumentManager.h"
+#include "store/journal/KSJournalWriter.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/kit/LNShortcutType.h"
@@ -296,9 +297,10 @@ private:
         return {slowest, longestStall};
     }
 
-    // The same keys typed into a plain text edit holding the same text as one paragraph, shown in
-    // a window the size of the program's, the caret at the end.
-    std::pair<double, double> plainKeys(const QString &text)
+    // One key typed the same way into a plain text edit holding the same text as one paragraph,
+    // shown in a window the size of the program's, the caret at the end (it lays the paragraph out
+    // whole at each key: most of a minute at 50 MB).
+    std::pair<double, double> plainKey(const QString &text)
     {
         QPlainTextEdit edit;
         edit.resize(m_parts.window.size());
@@ -308,10 +310,10 @@ private:
         edit.setFocus(Qt::OtherFocusReason);
         runUntil([&edit] { return QApplication::focusWidget() == &edit; }, 10000);
         QTest::keyClick(&edit, Qt::Key_End, Qt::ControlModifier);
-        const std::pair<double, double> keys = typeKeys("key-floor");
-        if (edit.toPlainText().size() != text.size())
-            qFatal("the plain text edit did not type the keys");
-        return keys;
+        const auto key = timed("key-floor", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_A); });
+        if (edit.document()->characterCount() != text.size() + 2)
+            qFatal("the plain text edit did not type the key");
+        return key;
     }
 
     // Whether the caret of the title being edited is in sight: inside its view, and that place
@@ -333,7 +335,7 @@ private:
         const QString title = longRow()->title();
         std::fprintf(stderr, "%s\n", qPrintable(documentTitle(int(title.size() / (1024 * 1024)))));
         print(document, "floor", floorMs(title));
-        const auto plain = plainKeys(title);
+        const auto plain = plainKey(title);
         print(document, "key-floor", plain.first);
         print(document, "key-floor-stall", plain.second);
         if (m_reference && title.size() <= kLongestReferenceText)
@@ -346,6 +348,7 @@ private:
         print(document, "begin", begin.first);
         print(document, "begin-stall", begin.second);
         print(document, "caret-shown", caretShown() ? 1 : 0);
+        const quint64 journaled = KSJournalWriter::bytesWritten();
         const auto typed = timed("type", [] {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
@@ -356,6 +359,9 @@ private:
         const auto keys = typeKeys("key");
         print(document, "key-max", keys.first);
         print(document, "key-max-stall", keys.second);
+        // What the recovery journal wrote for the eleven keys (each recorded half a second after it).
+        runFor(1000);
+        print(document, "keys-journal-KB", double(KSJournalWriter::bytesWritten() - journaled) / 1024);
         print(document, "caret-shown-typing", caretShown() ? 1 : 0);
         const auto end = timed("end", [this] { perform(LNShortcutTypeBeginEndRowEditing); });
         if (view()->isTitleEditing() || longRow()->title() != title + QLatin1Char('x'))
@@ -471,7 +477,8 @@ int main(int argc, char **argv)
         std::printf(" %10d MB", size);
     std::printf("\n");
     for (const char *name : {"floor", "plain-text-edit", "begin", "begin-stall", "caret-shown", "type", "type-stall",
-                             "key-floor", "key-floor-stall", "key-max", "key-max-stall", "caret-shown-typing", "end",
+                             "key-floor", "key-floor-stall", "key-max", "key-max-stall", "keys-journal-KB",
+                             "caret-shown-typing", "end",
                              "end-stall", "peak-memory-MB"}) {
         std::printf("%-30s", name);
         for (qsizetype document = 0; document < sizes.size(); ++document)

@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <optional>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 BackspaceKeyCode = 51;
@@ -121,6 +124,20 @@ bool isPlain(QStringView text)
         const char16_t code = character.unicode();
         return code == u'\r' || code == QChar::ParagraphSeparator || code == 0xFDD0 || code == 0xFDD1;
     });
+}
+
+// Asks for the string's memory in large pages, where the system gives them on request.
+void adviseLargePages(QString &text)
+{
+#ifdef MADV_HUGEPAGE
+    const auto page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr from = (quintptr(text.data()) + page - 1) & ~(page - 1);
+    const quintptr to = quintptr(text.data() + text.size()) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(text);
+#endif
 }
 
 // Names a state of a view's text, unique across the views.
@@ -308,7 +325,23 @@ QString LNTextView::text() const
         // The text is the same whether it is all in or not: only the work is put before.
         const_cast<LNTextView *>(this)->finishFilling();
     }
-    return text(0, document()->characterCount() - 1);
+    const QTextDocument *document = this->document();
+    if (document->characterCount() < LargeText)
+        return text(0, document->characterCount() - 1);
+    // A large text is read paragraph by paragraph straight into one string, whose memory is asked
+    // for in large pages: filling fresh memory a small page at a time (a fault each) costs more
+    // than the copy itself.
+    QString text(document->characterCount(), Qt::Uninitialized);
+    adviseLargePages(text);
+    QChar *out = text.data();
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+        if (block != document->firstBlock() && !continuesLine(block))
+            *out++ = u'\n';
+        const QString paragraph = block.text();
+        out = std::copy(paragraph.cbegin(), paragraph.cend(), out);
+    }
+    text.truncate(out - text.constData());
+    return text;
 }
 
 void LNTextView::stampGivenText(const QString &text, bool plain)

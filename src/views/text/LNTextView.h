@@ -88,6 +88,8 @@ public:
     bool isUndoing() const { return m_undoing; }
     // The text, without the breaks between pieces.
     QString text() const;
+    // A text of at least this many characters is read in large pages of memory.
+    static constexpr int LargeText = 1 << 20;
     // The text for a reader that keeps a copy of it and looks again and again (the recovery
     // journal): each answer is named by a stamp, and when the reader still holds the text of the
     // last answer (`since` is its stamp) the answer is only what changed since, at a cost of that

@@ -61,6 +61,9 @@ TEST(LongTextTest, ATextComesOutAsItWentIn)
         {"no-break spaces and line separators kept", words(piece + 3) + u"\u00A0a\u2028b"_s, {}, 2},
         // As a text view always took them: one paragraph break each.
         {"carriage returns", words(piece + 3) + u"\r\nx\ry"_s, words(piece + 3) + u"\nx\ny"_s, 4},
+        // Read whole into memory of its own size, paragraph by paragraph.
+        {"a large text", words(LNTextView::LargeText) + u"\n\n"_s + words(piece + 9) + u"\r\n\u2028"_s,
+         words(LNTextView::LargeText) + u"\n\n"_s + words(piece + 9) + u"\n\u2028"_s, 130},
     };
     LNTextView view;
     for (const Case &c : cases) {
