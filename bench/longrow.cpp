@@ -9,12 +9,14 @@
 // and, for each, measures the wall time from the command until the main thread's event loop has
 // been idle for 0.3 s (the end of its last work), and the main thread's longest stall meanwhile
 // (the longest gap between two ticks of a 1 ms timer: how long the window did not answer).
-// Each figure is paired with its floor in the same run: putting the same text into a text
-// document (QTextDocument::setPlainText, which copies it and lays nothing out), the least that
-// editing a text in a text view costs; the slowest single key is paired with a key typed into a
-// plain QPlainTextEdit holding one line. The ratios are medians of the runs' own ratios. For
-// reference, the first run also times a plain QPlainTextEdit given the same text as one paragraph
-// and shown (up to 5 MB: it lays the whole paragraph out).
+// Each figure is paired with its floor in the same run: beginning and ending the edit with putting
+// the same text into a text document once (QTextDocument::setPlainText, which copies it and lays
+// nothing out), the least that editing a text in a text view costs; the keys with one key typed the
+// same way into a plain QPlainTextEdit holding the same text as one paragraph, shown, the size of
+// the program's window (the slowest key's time and the longest stall of the keys, each against the
+// plain edit's key). The ratios are medians of the runs' own ratios, printed beside their
+// goals. For reference, the first run also times giving a plain QPlainTextEdit the text (up to
+// 5 MB: it lays the whole paragraph out).
 // The program's peak memory is read after each document (VmHWM of /proc/self/status).
 // At the end of each run the longest row is edited again, a character typed, and the program sent
 // SIGTERM while the row is still being edited: it must end within 10 s and its last save must hold
@@ -33,6 +35,7 @@
 #include "model/document/DMDocumentInnerObject.h"
 #include "model/document/DMDocumentsFactory.h"
 #include "store/KSDocumentManager.h"
+#include "store/journal/KSJournalWriter.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/kit/LNShortcutType.h"
@@ -278,16 +281,39 @@ private:
         return double(clock.nsecsElapsed()) / 1e6;
     }
 
-    // One key typed into a plain text edit holding a line of text, to the end of its work.
-    double plainKeyMs()
+    // The keys the row is typed, each to the end of its work: five letters at the end, then as many
+    // Backspaces. The slowest key's time and the longest stall among them.
+    std::pair<double, double> typeKeys(const char *name)
+    {
+        double slowest = 0;
+        double longestStall = 0;
+        for (int key = 0; key < 10; ++key) {
+            const auto one = timed(name, [key] {
+                QTest::keyClick(QApplication::focusWidget(), key < 5 ? Qt::Key(Qt::Key_A + key) : Qt::Key_Backspace);
+            });
+            slowest = std::max(slowest, one.first);
+            longestStall = std::max(longestStall, one.second);
+        }
+        return {slowest, longestStall};
+    }
+
+    // One key typed the same way into a plain text edit holding the same text as one paragraph,
+    // shown in a window the size of the program's, the caret at the end (it lays the paragraph out
+    // whole at each key: most of a minute at 50 MB).
+    std::pair<double, double> plainKey(const QString &text)
     {
         QPlainTextEdit edit;
-        edit.resize(800, 400);
-        edit.setPlainText(QStringLiteral("Pack the tent, the stove and two days of food."));
+        edit.resize(m_parts.window.size());
+        edit.setPlainText(text);
         edit.show();
-        edit.moveCursor(QTextCursor::End);
-        const auto typed = timed("key-floor", [&edit] { QTest::keyClick(&edit, Qt::Key_A); });
-        return typed.first;
+        edit.activateWindow();
+        edit.setFocus(Qt::OtherFocusReason);
+        runUntil([&edit] { return QApplication::focusWidget() == &edit; }, 10000);
+        QTest::keyClick(&edit, Qt::Key_End, Qt::ControlModifier);
+        const auto key = timed("key-floor", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_A); });
+        if (edit.document()->characterCount() != text.size() + 2)
+            qFatal("the plain text edit did not type the key");
+        return key;
     }
 
     // Whether the caret of the title being edited is in sight: inside its view, and that place
@@ -309,7 +335,9 @@ private:
         const QString title = longRow()->title();
         std::fprintf(stderr, "%s\n", qPrintable(documentTitle(int(title.size() / (1024 * 1024)))));
         print(document, "floor", floorMs(title));
-        print(document, "key-floor", plainKeyMs());
+        const auto plain = plainKey(title);
+        print(document, "key-floor", plain.first);
+        print(document, "key-floor-stall", plain.second);
         if (m_reference && title.size() <= kLongestReferenceText)
             print(document, "plain-text-edit", plainTextEditMs(title));
         open(m_ids.at(document));  // the outline has the keys again
@@ -320,26 +348,20 @@ private:
         print(document, "begin", begin.first);
         print(document, "begin-stall", begin.second);
         print(document, "caret-shown", caretShown() ? 1 : 0);
+        const quint64 journaled = KSJournalWriter::bytesWritten();
         const auto typed = timed("type", [] {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
         });
         print(document, "type", typed.first);
         print(document, "type-stall", typed.second);
-        // Keys one at a time at the end, each to the end of its work: five letters, then as many
-        // Backspaces. The slowest key, and beside it a key typed into a plain text edit holding a
-        // line, the least a key costs.
-        double slowest = 0;
-        double longestStall = 0;
-        for (int key = 0; key < 10; ++key) {
-            const auto one = timed("key", [key] {
-                QTest::keyClick(QApplication::focusWidget(), key < 5 ? Qt::Key(Qt::Key_A + key) : Qt::Key_Backspace);
-            });
-            slowest = std::max(slowest, one.first);
-            longestStall = std::max(longestStall, one.second);
-        }
-        print(document, "key-max", slowest);
-        print(document, "key-max-stall", longestStall);
+        // Keys one at a time at the end, as into the plain text edit.
+        const auto keys = typeKeys("key");
+        print(document, "key-max", keys.first);
+        print(document, "key-max-stall", keys.second);
+        // What the recovery journal wrote for the eleven keys (each recorded half a second after it).
+        runFor(1000);
+        print(document, "keys-journal-KB", double(KSJournalWriter::bytesWritten() - journaled) / 1024);
         print(document, "caret-shown-typing", caretShown() ? 1 : 0);
         const auto end = timed("end", [this] { perform(LNShortcutTypeBeginEndRowEditing); });
         if (view()->isTitleEditing() || longRow()->title() != title + QLatin1Char('x'))
@@ -455,24 +477,44 @@ int main(int argc, char **argv)
         std::printf(" %10d MB", size);
     std::printf("\n");
     for (const char *name : {"floor", "plain-text-edit", "begin", "begin-stall", "caret-shown", "type", "type-stall",
-                             "key-floor", "key-max", "key-max-stall", "caret-shown-typing", "end", "end-stall", "peak-memory-MB"}) {
+                             "key-floor", "key-floor-stall", "key-max", "key-max-stall", "keys-journal-KB",
+                             "caret-shown-typing", "end",
+                             "end-stall", "peak-memory-MB"}) {
         std::printf("%-30s", name);
         for (qsizetype document = 0; document < sizes.size(); ++document)
             std::printf(" %13.1f", median(figures.value(name).value(document)));
         std::printf("\n");
     }
-    for (const auto &[name, floor] : {std::pair{"begin", "floor"}, {"end", "floor"}, {"key-max", "key-floor"}}) {
-        std::printf("%-30s", qPrintable(QStringLiteral("%1 / %2").arg(QLatin1String(name), QLatin1String(floor))));
+    struct Ratio
+    {
+        const char *name;
+        const char *floor;
+        double goal;  // 0: none
+    };
+    std::printf("Median of the runs' ratios (per run: the figure over its floor; each run's after the medians)\n");
+    QStringList perRun;
+    for (const Ratio &ratio : {Ratio{"begin", "floor", 0}, Ratio{"end", "floor", 1.0}, Ratio{"key-max", "key-floor", 0},
+                               Ratio{"key-max-stall", "key-floor-stall", 1.2}}) {
+        std::printf("%-30s", qPrintable(QStringLiteral("%1 / %2").arg(QLatin1String(ratio.name), QLatin1String(ratio.floor))));
         for (qsizetype document = 0; document < sizes.size(); ++document) {
-            const QList<double> values = figures.value(name).value(document);
-            const QList<double> under = figures.value(floor).value(document);
+            const QList<double> values = figures.value(ratio.name).value(document);
+            const QList<double> under = figures.value(ratio.floor).value(document);
             QList<double> ratios;
-            for (qsizetype run = 0; run < std::min(values.size(), under.size()); ++run)
+            QString runs = QStringLiteral("  %1 / %2, %3 MB:").arg(QLatin1String(ratio.name), QLatin1String(ratio.floor))
+                               .arg(sizes.at(document));
+            for (qsizetype run = 0; run < std::min(values.size(), under.size()); ++run) {
                 ratios << values.at(run) / std::max(under.at(run), 0.01);
-            std::printf(" %13.1f", median(ratios));
+                runs += QStringLiteral(" %1").arg(ratios.constLast(), 0, 'f', 2);
+            }
+            perRun << runs;
+            std::printf(" %13.2f", median(ratios));
         }
+        if (ratio.goal > 0)
+            std::printf("   (goal at most %.1f)", ratio.goal);
         std::printf("\n");
     }
+    for (const QString &line : std::as_const(perRun))
+        std::printf("%s\n", qPrintable(line));
     QList<double> ended;
     bool allKept = true;
     for (const QList<double> &run : std::as_const(terminations)) {

@@ -789,83 +789,99 @@ TEST_F(RecoveryJournalTest, RecordsOfALongTextHoldWhatChangedAndTheTextComesBack
 // answers so when the journal still holds the text of its last answer): edits in the middle, at
 // both ends, a paste and deletions larger than a piece of the text's checksum each reach the
 // journal as they were made, and the text replayed after a crash is the text typed (as a title
-// keeps it, without the space it ends with).
+// keeps it, without the space it ends with). The window's first answer is the text whole, or, while
+// it has not answered since it was given the row's title, that title: then the journal copies it
+// away from the window and the first key costs the journal file the key, not the title.
 TEST_F(RecoveryJournalTest, TypedChangesOfALongTextReplayToTheTypedText)
 {
-    QString typed;
-    while (typed.size() < 200'000)
-        typed += u"one two three four five six seven eight nine ten "_s;
-    typed += u"end"_s;
-    const QString id = savedDocument({typed});
-    int edits = 0;
-    {
-        auto store = start();
-        KSRecoveryJournal &journal = *store->recoveryJournal();
-        const RowPtr longRow = std::static_pointer_cast<DMDocumentInnerObject>(
-            document(*store, id)->context()->childAtIndex(0));
-        // The window's side: an edit of the text it last answered with, when the journal holds that.
-        QString answered;
-        quint64 stamp = 0;
-        journal.setTypedTextSource([&](const HeldStamps &held) -> std::optional<KSRecoveryJournal::TypedText> {
-            KSRecoveryJournal::TypedField field{stamp + 1, std::nullopt, std::nullopt};
-            if (stamp != 0 && held.value(longRow->ID()).title == stamp) {
-                const KSJournalTextChange change = KSJournalTextChange::between(answered, typed);
-                field.edit = {stamp, change.start, change.removed, change.inserted};
-                ++edits;
-            } else {
-                field.whole = typed;
-            }
-            answered = typed;
-            stamp = field.stamp;
-            return KSRecoveryJournal::TypedText{longRow, field, std::nullopt};
-        });
-        struct Edit
+    for (const bool firstWhole : {true, false}) {
+        SCOPED_TRACE(firstWhole ? "first answer: the text whole" : "first answer: the title the row was opened with");
+        QString typed;
+        while (typed.size() < 200'000)
+            typed += u"one two three four five six seven eight nine ten "_s;
+        typed += u"end"_s;
+        const QString id = savedDocument({typed});
+        int edits = 0;
         {
-            const char *name;
-            qsizetype start;
-            qsizetype removed;
-            QString inserted;
-        };
-        const qsizetype middle = typed.size() / 2;
-        const QList<Edit> table{
-            // Recorded whole, ending with a space the row's title leaves out; what is typed
-            // after it applies to it as typed.
-            {"first look: whole", -1, 0, u" "_s},
-            {"typing in the middle", middle, 0, u"b"_s},
-            {"and on", middle + 1, 0, u"c"_s},
-            {"typing at the start", 0, 0, u"d"_s},
-            {"typing at the end", -1, 0, u"e"_s},
-            {"Backspace at the end", -1, 1, {}},
-            {"Delete at the start", 0, 1, {}},
-            {"a paste over a selection", 1000, 10, QString(150'000, u'p')},
-            {"a deletion across pieces", 70'000, 140'000, {}},
-            {"nothing", 0, 0, {}},
-            {"a character replaced by another", 5, 1, u"F"_s},
-        };
-        for (qsizetype i = 0; i < table.size(); ++i) {
-            const Edit &edit = table[i];
-            SCOPED_TRACE(edit.name);
-            const qsizetype start = edit.start < 0 ? typed.size() - edit.removed : edit.start;
-            typed.replace(start, edit.removed, edit.inserted);
-            journal.recordNow();
-            // The copy of the text recorded whole, made on the journal thread, comes back before
-            // the next record, as it does with a pause between them.
-            if (i == 0) {
-                journalWritten();
-                QCoreApplication::processEvents();
+            auto store = start();
+            KSRecoveryJournal &journal = *store->recoveryJournal();
+            const RowPtr longRow = std::static_pointer_cast<DMDocumentInnerObject>(
+                document(*store, id)->context()->childAtIndex(0));
+            // The window's side: an edit of the text it last answered with, when the journal holds
+            // that.
+            QString answered;
+            quint64 stamp = 0;
+            journal.setTypedTextSource([&](const HeldStamps &held) -> std::optional<KSRecoveryJournal::TypedText> {
+                KSRecoveryJournal::TypedField field{stamp + 1, std::nullopt, std::nullopt};
+                if (stamp != 0 && held.value(longRow->ID()).title == stamp) {
+                    const KSJournalTextChange change = KSJournalTextChange::between(answered, typed);
+                    field.edit = {stamp, change.start, change.removed, change.inserted};
+                    ++edits;
+                    answered = typed;
+                } else if (!firstWhole && stamp == 0) {
+                    // Not looked at since it was given: the text it was given, shared with the row.
+                    field.given = longRow->title();
+                    answered = longRow->title();
+                } else {
+                    field.whole = typed;
+                    answered = typed;
+                }
+                stamp = field.stamp;
+                return KSRecoveryJournal::TypedText{longRow, field, std::nullopt};
+            });
+            struct Edit
+            {
+                const char *name;
+                qsizetype start;
+                qsizetype removed;
+                QString inserted;
+            };
+            const qsizetype middle = typed.size() / 2;
+            const QList<Edit> table{
+                // Ending with a space the row's title leaves out; what is typed after it applies to
+                // it as typed.
+                {"first look", -1, 0, u" "_s},
+                {"typing in the middle", middle, 0, u"b"_s},
+                {"and on", middle + 1, 0, u"c"_s},
+                {"typing at the start", 0, 0, u"d"_s},
+                {"typing at the end", -1, 0, u"e"_s},
+                {"Backspace at the end", -1, 1, {}},
+                {"Delete at the start", 0, 1, {}},
+                {"a paste over a selection", 1000, 10, QString(150'000, u'p')},
+                {"a deletion across pieces", 70'000, 140'000, {}},
+                {"nothing", 0, 0, {}},
+                {"a character replaced by another", 5, 1, u"F"_s},
+            };
+            for (qsizetype i = 0; i < table.size(); ++i) {
+                const Edit &edit = table[i];
+                SCOPED_TRACE(edit.name);
+                const qsizetype start = edit.start < 0 ? typed.size() - edit.removed : edit.start;
+                typed.replace(start, edit.removed, edit.inserted);
+                journal.recordNow();
+                if (i == 0) {
+                    // The copy made on the journal thread (of the text recorded whole, or of the
+                    // row's title) comes back before the next record, as it does with a pause
+                    // between them; the key typed before it is recorded then.
+                    journalWritten();
+                    QCoreApplication::processEvents();
+                    journal.recordNow();
+                    journalWritten();
+                    if (!firstWhole)
+                        EXPECT_LT(QFileInfo(journalPath(id)).size(), 2000) << "the key, not the title";
+                }
             }
+            journalWritten();
+            journal.setTypedTextSource({});
         }
-        journalWritten();
-        journal.setTypedTextSource({});
+        EXPECT_EQ(edits, 11) << "all but the first look";
+        auto store = start();
+        const auto recovered =
+            std::static_pointer_cast<DMDocumentInnerObject>(document(*store, id)->context()->childAtIndex(0));
+        ASSERT_TRUE(typed.endsWith(u' '));
+        typed.chop(1);
+        EXPECT_EQ(recovered->title().size(), typed.size());
+        EXPECT_TRUE(recovered->title() == typed);
     }
-    EXPECT_EQ(edits, 10) << "all but the first look";
-    auto store = start();
-    const auto recovered =
-        std::static_pointer_cast<DMDocumentInnerObject>(document(*store, id)->context()->childAtIndex(0));
-    ASSERT_TRUE(typed.endsWith(u' '));
-    typed.chop(1);
-    EXPECT_EQ(recovered->title().size(), typed.size());
-    EXPECT_TRUE(recovered->title() == typed);
 }
 
 // Files in the journal folder that are no journal of it (one naming another document, one far

@@ -243,6 +243,13 @@ KSJournalTextChange KSJournalTextChange::between(const QString &before, const QS
 
 KSJournalTextChange KSJournalTextChange::rangeBetween(const QString &before, const QString &after)
 {
+    if (before.constData() == after.constData() && before.size() == after.size()) {
+        // One text (shared): nothing to read.
+        KSJournalTextChange change;
+        change.start = before.size();
+        change.beforeLength = change.afterLength = before.size();
+        return change;
+    }
     const qsizetype shorter = std::min(before.size(), after.size());
     const auto *from = reinterpret_cast<const char16_t *>(before.utf16());
     const auto *to = reinterpret_cast<const char16_t *>(after.utf16());

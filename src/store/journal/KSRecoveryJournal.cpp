@@ -480,6 +480,21 @@ void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root,
         KSJournalRowOp op = rowOp(*row, root, false, false, {});
         const auto field = [&](const std::optional<TypedField> &now, FieldWritten &recorded, const QString &held,
                                const QString &key) {
+            const bool given = now && now->given;
+            if (given && (recorded.copying || !recorded.text)) {
+                // Still the row's own value: nothing to record. The journal takes it as the text it
+                // holds, copied away from the window, and asks for what changed since once the
+                // copy is in (until then a change in place would copy it here).
+                if (!recorded.text && now->given->constData() == held.constData()) {
+                    recorded.text = *now->given;
+                    recorded.stamp = 0;
+                    recorded.checksum.clear();
+                    recorded.copying = true;
+                    prepareTyped(document.node, row->ID(), key, *now->given, now->stamp);
+                }
+                return;
+            }
+            recorded.copying = false;
             std::optional<TypedEdit> edit = now ? now->edit : std::nullopt;
             if (edit
                 && (!recorded.text || edit->since != recorded.stamp || edit->start < 0 || edit->removed < 0
@@ -489,7 +504,7 @@ void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root,
                 recorded.stamp = 0;
                 return;
             }
-            const std::optional<QString> whole = now ? now->whole : std::nullopt;
+            const std::optional<QString> whole = given ? now->given : now ? now->whole : std::nullopt;
             if (!recorded.text) {
                 // Nothing recorded of it yet: the text whole, when it is not the row's own.
                 if (whole && *whole != held) {
@@ -572,13 +587,13 @@ void KSRecoveryJournal::addTypedText(Document &document, const KSTreeItem &root,
 }
 
 void KSRecoveryJournal::prepareTyped(const std::weak_ptr<KSDocumentInfo> &node, const QString &rowID,
-                                     const QString &key, const QString &text)
+                                     const QString &key, const QString &text, quint64 stamp)
 {
-    KSJournalThread::instance().performBlock([self = std::weak_ptr(m_self), node, rowID, key, text] {
+    KSJournalThread::instance().performBlock([self = std::weak_ptr(m_self), node, rowID, key, text, stamp] {
         auto copy = std::make_shared<FieldWritten>();
         copy->text = QString(text.constData(), text.size());
         copy->checksum.reset(*copy->text);
-        ThreadPlus::performBlockOnMainThread([self, node, rowID, key, text, copy] {
+        ThreadPlus::performBlockOnMainThread([self, node, rowID, key, text, stamp, copy] {
             const auto alive = self.lock();
             const KSDocumentInfoPtr document = node.lock();
             if (!alive || !document)
@@ -587,10 +602,16 @@ void KSRecoveryJournal::prepareTyped(const std::weak_ptr<KSDocumentInfo> &node, 
             if (found == (*alive)->m_documents.end() || !found->typed.contains(rowID))
                 return;
             FieldWritten &field = key == kTitleKey ? found->typed[rowID].title : found->typed[rowID].notes;
-            // Only while the text is the one recorded, unchanged (a change would have copied it).
-            if (field.text && field.text->constData() == text.constData() && !field.checksum.isSet()) {
+            // Only while the text is the one held, unchanged (a change would have copied it).
+            if (field.text && field.text->constData() == text.constData() && !field.checksum.isSet()
+                && field.copying == (stamp != 0)) {
                 field.text = std::move(copy->text);
                 field.checksum = std::move(copy->checksum);
+                if (std::exchange(field.copying, false)) {
+                    // What was typed meanwhile is recorded now.
+                    field.stamp = stamp;
+                    (*alive)->scheduleRecord();
+                }
             }
         });
     });

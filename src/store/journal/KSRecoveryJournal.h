@@ -46,7 +46,9 @@ class KSRecoveryJournal
 {
 public:
     // The text typed so far into the row being edited, and into its note, when they are open:
-    // whole, or (for a long text) what changed in it since the text the journal holds of it.
+    // whole, or (for a long text) what changed in it since the text the journal holds of it, or
+    // (for a long text the journal holds nothing of, still the row's own value it was opened with)
+    // that value, which the journal copies away from the window before it asks for what changed.
     struct TypedEdit
     {
         quint64 since = 0;  // the stamp of the text it changes
@@ -59,6 +61,8 @@ public:
         quint64 stamp = 0;  // names the text as it is now, for the next edit (0: none)
         std::optional<QString> whole;
         std::optional<TypedEdit> edit;
+        // The row's own value, shared (no copy), as the field was given it; `stamp` names it.
+        std::optional<QString> given;
     };
     struct TypedText
     {
@@ -193,6 +197,9 @@ private:
         std::optional<QString> text;
         quint64 stamp = 0;
         KSTextChecksum checksum;
+        // `text` is the row's own value the field was opened with, shared, until the journal
+        // thread's copy of it comes (then the field is asked for what changed since).
+        bool copying = false;
     };
     struct TypedWritten
     {
@@ -241,11 +248,12 @@ private:
     void addTypedText(Document &document, const KSTreeItem &root, std::optional<TypedText> typed,
                       KSJournalRecord &batch);
     void clearPending(Document &document);
-    // A long text recorded whole is shared with its record until that is written, so the next
-    // change in place would copy it whole: the journal thread makes it a copy of its own and its
-    // checksum, which replace it while it is still the one recorded.
+    // A long text recorded whole is shared with its record until that is written (a row's value
+    // the field was opened with, with the row), so the next change in place would copy it whole:
+    // the journal thread makes it a copy of its own and its checksum, which replace it while it is
+    // still the one held. For a row's value, the field then holds the text named by `stamp`.
     void prepareTyped(const std::weak_ptr<KSDocumentInfo> &node, const QString &rowID, const QString &key,
-                      const QString &text);
+                      const QString &text, quint64 stamp = 0);
     void send(const QString &id, const QList<KSJournalRecord> &records, bool startsFile);
     void setProblem(int errorNumber);
 

@@ -549,12 +549,20 @@ LNEditorOutlineView::typedText(const QHash<QString, KSRecoveryJournal::TypedStam
     if (!cell || !cell->isEditing())
         return std::nullopt;
     KSRecoveryJournal::TypedText typed;
-    typed.row = itemWithID(cell->ID());
-    if (!typed.row)
+    const std::shared_ptr<DMDocumentInnerObject> row = itemWithID(cell->ID());
+    if (!row)
         return std::nullopt;
+    typed.row = row;
     const KSRecoveryJournal::TypedStamps stamps = held.value(cell->ID());
-    // A short text whole; a long one as what changed since the journal last had it.
-    const auto field = [](LNTextView *view, quint64 since) {
+    // A short text whole; a long one as what changed since the journal last had it, or, before
+    // it has any of it, as the row's value it was opened with while it is still that.
+    const auto field = [](LNTextView *view, quint64 since, const QString &value) {
+        if (since == 0) {
+            std::optional<LNTextView::GivenText> given = view->givenText();
+            if (given && given->text.size() > KSRecoveryJournal::kWholeTypedText
+                && given->text.constData() == value.constData() && given->text.size() == value.size())
+                return KSRecoveryJournal::TypedField{given->stamp, std::nullopt, std::nullopt, std::move(given->text)};
+        }
         LNTextView::TextSince answer = view->textSince(since, KSRecoveryJournal::kWholeTypedText);
         KSRecoveryJournal::TypedField typed{answer.stamp, std::nullopt, std::nullopt};
         if (answer.edit)
@@ -564,9 +572,9 @@ LNEditorOutlineView::typedText(const QHash<QString, KSRecoveryJournal::TypedStam
         return typed;
     };
     if (cell->isTitleEditingNow() && !cell->titleView()->isReadOnly())
-        typed.title = field(cell->titleView(), stamps.title);
+        typed.title = field(cell->titleView(), stamps.title, row->title());
     if (cell->isEditingNotes())
-        typed.notes = field(cell->noteView(), stamps.notes);
+        typed.notes = field(cell->noteView(), stamps.notes, row->notes());
     return typed;
 }
 

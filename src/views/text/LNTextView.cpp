@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <optional>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 BackspaceKeyCode = 51;
@@ -113,6 +116,36 @@ private:
     qsizetype m_at = 0;
     bool m_done = false;
 };
+
+// Whether the view's text is the text as given: no line break in it that the view makes plain.
+bool isPlain(QStringView text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar character) {
+        const char16_t code = character.unicode();
+        return code == u'\r' || code == QChar::ParagraphSeparator || code == 0xFDD0 || code == 0xFDD1;
+    });
+}
+
+// Asks for the string's memory in large pages, where the system gives them on request.
+void adviseLargePages(QString &text)
+{
+#ifdef MADV_HUGEPAGE
+    const auto page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr from = (quintptr(text.data()) + page - 1) & ~(page - 1);
+    const quintptr to = quintptr(text.data() + text.size()) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(text);
+#endif
+}
+
+// Names a state of a view's text, unique across the views.
+quint64 nextStamp()
+{
+    static quint64 lastStamp = 0;
+    return ++lastStamp;
+}
 
 // Tab and Shift+Tab belong to the commands (they indent); one that no command took types no tab.
 bool isTabKey(const QKeyEvent *event)
@@ -221,16 +254,17 @@ void LNTextView::setText(const QString &text)
     }
     if (!longLine) {
         setPlainText(text);
-        return;
+    } else {
+        QTextDocument *document = this->document();
+        const bool undo = document->isUndoRedoEnabled();
+        setPlainText(QString());
+        document->setUndoRedoEnabled(false);
+        QTextCursor cursor(document);
+        insertText(cursor, text);
+        document->setUndoRedoEnabled(undo);
+        moveCursor(QTextCursor::Start);
     }
-    QTextDocument *document = this->document();
-    const bool undo = document->isUndoRedoEnabled();
-    setPlainText(QString());
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document);
-    insertText(cursor, text);
-    document->setUndoRedoEnabled(undo);
-    moveCursor(QTextCursor::Start);
+    stampGivenText(text, isPlain(text));
 }
 
 void LNTextView::setTextInSteps(const QString &text, const FilledStep &filled, const std::function<void()> &done)
@@ -239,8 +273,7 @@ void LNTextView::setTextInSteps(const QString &text, const FilledStep &filled, c
     auto fill = std::make_unique<Fill>(text, document()->firstBlock().blockFormat());
     fill->filled = filled;
     fill->done = done;
-    for (const char16_t madePlain : {u'\r', char16_t(QChar::ParagraphSeparator), u'\xFDD0', u'\xFDD1'})
-        fill->plain = fill->plain && !text.contains(QChar(madePlain));
+    fill->plain = isPlain(text);
     m_fill = std::move(fill);
     if (!fillStep())
         m_fillTimer.start(0);
@@ -269,6 +302,7 @@ bool LNTextView::fillStep()
         return false;
     // What the fill was told to do at its end may read the text: the fill is over by then.
     const std::unique_ptr<Fill> fill = std::move(m_fill);
+    stampGivenText(fill->text, fill->plain);
     if (fill->done)
         fill->done();
     for (const std::unique_ptr<QEvent> &event : fill->held)
@@ -291,14 +325,45 @@ QString LNTextView::text() const
         // The text is the same whether it is all in or not: only the work is put before.
         const_cast<LNTextView *>(this)->finishFilling();
     }
-    return text(0, document()->characterCount() - 1);
+    const QTextDocument *document = this->document();
+    if (document->characterCount() < LargeText)
+        return text(0, document->characterCount() - 1);
+    // A large text is read paragraph by paragraph straight into one string, whose memory is asked
+    // for in large pages: filling fresh memory a small page at a time (a fault each) costs more
+    // than the copy itself.
+    QString text(document->characterCount(), Qt::Uninitialized);
+    adviseLargePages(text);
+    QChar *out = text.data();
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+        if (block != document->firstBlock() && !continuesLine(block))
+            *out++ = u'\n';
+        const QString paragraph = block.text();
+        out = std::copy(paragraph.cbegin(), paragraph.cend(), out);
+    }
+    text.truncate(out - text.constData());
+    return text;
+}
+
+void LNTextView::stampGivenText(const QString &text, bool plain)
+{
+    m_textStamp = nextStamp();
+    m_stampedLength = text.size();
+    m_changedFrom = m_changedTo = -1;
+    m_givenStamp = plain ? m_textStamp : 0;
+    m_givenText = plain ? text : QString();
+}
+
+std::optional<LNTextView::GivenText> LNTextView::givenText() const
+{
+    if (m_givenStamp == 0 || m_givenStamp != m_textStamp || m_fill)
+        return std::nullopt;
+    return GivenText{m_givenStamp, m_givenText};
 }
 
 LNTextView::TextSince LNTextView::textSince(quint64 since, qsizetype wholeUpTo)
 {
-    static quint64 lastStamp = 0;
     TextSince answer;
-    answer.stamp = ++lastStamp;
+    answer.stamp = nextStamp();
     qsizetype length = -1;
     if (since != 0 && since == m_textStamp && !m_fill && approximateLength() > wholeUpTo) {
         const int last = document()->characterCount() - 1;
@@ -324,6 +389,8 @@ LNTextView::TextSince LNTextView::textSince(quint64 since, qsizetype wholeUpTo)
     m_textStamp = answer.stamp;
     m_stampedLength = length;
     m_changedFrom = m_changedTo = -1;
+    m_givenText = QString();  // a reader asks from the answer on
+    m_givenStamp = 0;
     return answer;
 }
 

@@ -88,6 +88,8 @@ public:
     bool isUndoing() const { return m_undoing; }
     // The text, without the breaks between pieces.
     QString text() const;
+    // A text of at least this many characters is read in large pages of memory.
+    static constexpr int LargeText = 1 << 20;
     // The text for a reader that keeps a copy of it and looks again and again (the recovery
     // journal): each answer is named by a stamp, and when the reader still holds the text of the
     // last answer (`since` is its stamp) the answer is only what changed since, at a cost of that
@@ -106,6 +108,17 @@ public:
         QString whole;                 // without an edit: the text
     };
     TextSince textSince(quint64 since, qsizetype wholeUpTo);
+    // The text the view was last given (setText, setTextInSteps, once it is all in) and the stamp
+    // that names it, while textSince has not answered since: a reader that holds a copy of its own
+    // of that text (made where it costs the window nothing) asks textSince with that stamp for what
+    // changed since, and never needs the text whole. Nothing when the view's text is not that text
+    // as given (it had line breaks made plain).
+    struct GivenText
+    {
+        quint64 stamp = 0;
+        QString text;
+    };
+    std::optional<GivenText> givenText() const;
     // The text between two positions of the document.
     QString text(int from, int to) const;
     // The document's characters between two positions, a ParagraphSeparator at each paragraph
@@ -185,4 +198,9 @@ private:
     qsizetype m_stampedLength = 0;
     int m_changedFrom = -1;
     int m_changedTo = -1;
+    // The text last given, shared with whoever gave it, and its stamp (0: none).
+    QString m_givenText;
+    quint64 m_givenStamp = 0;
+    // A new text was put in: it is the one textSince's changes are counted from.
+    void stampGivenText(const QString &text, bool plain);
 };

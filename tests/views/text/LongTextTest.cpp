@@ -61,6 +61,9 @@ TEST(LongTextTest, ATextComesOutAsItWentIn)
         {"no-break spaces and line separators kept", words(piece + 3) + u"\u00A0a\u2028b"_s, {}, 2},
         // As a text view always took them: one paragraph break each.
         {"carriage returns", words(piece + 3) + u"\r\nx\ry"_s, words(piece + 3) + u"\nx\ny"_s, 4},
+        // Read whole into memory of its own size, paragraph by paragraph.
+        {"a large text", words(LNTextView::LargeText) + u"\n\n"_s + words(piece + 9) + u"\r\n\u2028"_s,
+         words(LNTextView::LargeText) + u"\n\n"_s + words(piece + 9) + u"\n\u2028"_s, 130},
     };
     LNTextView view;
     for (const Case &c : cases) {
@@ -133,8 +136,9 @@ TEST(LongTextTest, EditingCopyingAndPastingAcrossAPieceBreak)
 }
 
 // A reader that keeps the text (the recovery journal) is told only what changed since it last
-// looked: whatever the keys, pastes and undos did, across piece breaks too, the text it keeps by
-// applying those changes is the view's, and a reader holding another text gets it whole.
+// looked, and its first look is at the text the view was given, the giver's own (no copy): whatever
+// the keys, pastes and undos did, across piece breaks too, the text it keeps by applying those
+// changes is the view's, and a reader holding another text gets it whole.
 TEST(LongTextTest, WhatChangedSinceTheLastLookMakesTheText)
 {
     QWidget window;
@@ -146,7 +150,8 @@ TEST(LongTextTest, WhatChangedSinceTheLastLookMakesTheText)
     view->setReadOnly(false);
     view->setFocus();
     const qsizetype piece = LNTextView::LongestPiece;
-    view->setText(words(3 * piece + 100));
+    const QString given = words(3 * piece + 100);
+    view->setText(given);
     const int breakAt = view->document()->firstBlock().next().position();
     const auto caretTo = [view](int position, int anchor = -1) {
         QTextCursor cursor = view->textCursor();
@@ -156,10 +161,11 @@ TEST(LongTextTest, WhatChangedSinceTheLastLookMakesTheText)
     };
     const auto end = [view] { return view->document()->characterCount() - 1; };
 
-    LNTextView::TextSince first = view->textSince(0, 0);
-    ASSERT_FALSE(first.edit);
-    QString kept = first.whole;
-    quint64 stamp = first.stamp;
+    const std::optional<LNTextView::GivenText> first = view->givenText();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text.constData(), given.constData());
+    QString kept = first->text;
+    quint64 stamp = first->stamp;
     struct Step
     {
         const char *name;
@@ -196,6 +202,7 @@ TEST(LongTextTest, WhatChangedSinceTheLastLookMakesTheText)
         kept.replace(answer.edit->start, answer.edit->removed, answer.edit->inserted);
         EXPECT_TRUE(kept == view->text());
         stamp = answer.stamp;
+        EXPECT_FALSE(view->givenText()) << "looked at since it was given";
     }
 
     // An older stamp, or a short text, is answered whole.
@@ -206,4 +213,13 @@ TEST(LongTextTest, WhatChangedSinceTheLastLookMakesTheText)
     EXPECT_FALSE(stale.edit);
     EXPECT_TRUE(stale.whole == view->text());
     EXPECT_FALSE(view->textSince(stale.stamp, 1'000'000).edit);
+
+    // A text given again is the first look again, once it is all in; one whose line breaks the view
+    // makes plain is not the view's text as given.
+    view->setTextInSteps(given, {}, {});
+    view->finishFilling();
+    ASSERT_TRUE(view->givenText());
+    EXPECT_EQ(view->givenText()->text.constData(), given.constData());
+    view->setText(given + u"\r\nnext"_s);
+    EXPECT_FALSE(view->givenText());
 }
