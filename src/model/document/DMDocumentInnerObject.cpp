@@ -183,7 +183,9 @@ bool DMDocumentInnerObject::canCheckAllExceptRoot(bool exceptRoot) const
 {
     if (!exceptRoot && completionState() != DMCompletionStateChecked)
         return true;
-    return anyRow(*this, [](const DMDocumentInnerObject &row) { return row.canCheckAllExceptRoot(false); });
+    // Some row below is unchecked exactly when not all of them are checked, which the kept check
+    // states tell without a walk: the menus and the toolbar ask after every change.
+    return totalChildCount() > 0 && !(checkStates() & AllChecked);
 }
 
 // ---- style and colour ---------------------------------------------------------------------------
