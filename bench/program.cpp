@@ -44,7 +44,8 @@
 //     same outline opened as the program's own file.
 //   - from the list: the script opens each document as the documents list does, and times its
 //     rows painted and the main thread's longest stall meanwhile.
-// A third argument "opens" leaves out the commands and the saves.
+// A third argument "opens" leaves out the commands and the saves; "saves" leaves out the launches
+// and the commands (the later save then follows the first without commands between them).
 //
 // Search and the expanded open, after the rest (a third argument "search": these alone): the
 // script opens each document, opens the editor's search bar and types a word a letter at a time,
@@ -79,6 +80,7 @@
 #include "model/document/DMSettingsForDevice.h"
 #include "model/files/KSFileManager.h"
 #include "store/KSDocumentManager.h"
+#include "store/journal/KSRecoveryJournal.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/kit/KSCommandDispatcher.h"
@@ -130,6 +132,7 @@ constexpr char kLaunchVariable[] = "LINTAVO_BENCH_PROGRAM_LAUNCH";
 constexpr char kOpensOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_OPENS_ONLY";
 constexpr char kExpandedVariable[] = "LINTAVO_BENCH_PROGRAM_EXPANDED";
 constexpr char kSearchOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_SEARCH_ONLY";
+constexpr char kSavesOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_SAVES_ONLY";
 constexpr int kPastedLines = 1000;
 // A small outline runs the script first, untimed: the program's first commands pay for what it
 // sets up once (fonts, text layouts, the editor's cells), which no size should be charged for.
@@ -581,6 +584,7 @@ public:
             return;
         }
         const bool opensOnly = qEnvironmentVariableIsSet(kOpensOnlyVariable);
+        const bool savesOnly = qEnvironmentVariableIsSet(kSavesOnlyVariable);
         for (qsizetype document = 0; document + 1 < m_documentIDs.size(); ++document) {
             const QString id = m_documentIDs.at(document + 1);
             if (opensOnly) {
@@ -592,19 +596,25 @@ public:
                 continue;
             }
             const QList<double> saves = openAndSave(id);
-            const QList<std::pair<double, double>> commands = runCommands(id);
+            const QList<std::pair<double, double>> commands =
+                savesOnly ? QList<std::pair<double, double>>() : runCommands(id);
             QList<double> figures = saves;
+            // The commands make changes that the recovery journal cannot record (rows pasted, moved
+            // as a whole), after which the autosave writes the whole file rather than leave the
+            // edit to the journal.
+            if (KSRecoveryJournal *journal = KSDocumentManager::instance().recoveryJournal(); journal && savesOnly)
+                journal->requireWholeSave(id);
             const Save later = editAndSave();
             const Save scan = rescan();
             figures << later.wall << later.stall << scan.wall << scan.stall;
-            for (int command = 0; command < kCommandCount; ++command)
-                std::printf("command %lld %d %.3f %.3f\n", qlonglong(document), command, commands[command].first,
-                            commands[command].second);
+            for (qsizetype command = 0; command < commands.size(); ++command)
+                std::printf("command %lld %lld %.3f %.3f\n", qlonglong(document), qlonglong(command),
+                            commands[command].first, commands[command].second);
             for (int figure = 0; figure < SaveFigureCount; ++figure)
                 std::printf("save %lld %d %.3f\n", qlonglong(document), figure, figures.value(figure, qQNaN()));
             std::fflush(stdout);
         }
-        if (!opensOnly)
+        if (!opensOnly && !savesOnly)
             runSearchAndExpandedOpen(expandedIDs);
     }
 
@@ -1176,7 +1186,7 @@ struct Runs
 };
 
 // Reads one run's lines; false when the run did not give every figure.
-bool readRun(const QByteArray &output, qsizetype documents, Runs &runs, bool opensOnly)
+bool readRun(const QByteArray &output, qsizetype documents, Runs &runs, bool withoutCommands)
 {
     QList<QList<double>> busy(documents, QList<double>(kCommandCount, qQNaN()));
     QList<QList<double>> wall = busy;
@@ -1196,7 +1206,7 @@ bool readRun(const QByteArray &output, qsizetype documents, Runs &runs, bool ope
             saves[document][figure] = words.at(3).toDouble();
         }
     }
-    if (seen != (opensOnly ? 0 : documents * kCommandCount))
+    if (seen != (withoutCommands ? 0 : documents * kCommandCount))
         return false;
     runs.busy << busy;
     runs.wall << wall;
@@ -1216,6 +1226,10 @@ public:
 
     void print() const
     {
+        if (m_savesOnly) {
+            printSaves();
+            return;
+        }
         printOpens();
         if (m_opensOnly)
             return;
@@ -1254,7 +1268,15 @@ public:
             }
             std::printf("\n");
         }
+        printSaves();
+    }
 
+    bool m_opensOnly = false;
+    bool m_savesOnly = false;
+
+private:
+    void printSaves() const
+    {
         std::printf("Saves (ms): each document edited and saved as soon as its rows show, then again after its "
                     "commands\n%-26s", "");
         for (const int size : m_sizes)
@@ -1278,6 +1300,16 @@ public:
                 const double goal = rows == 100000 ? 16 : 50;
                 std::printf("longest stall of a save at %s rows: %.1f ms (goal < %.0f ms) %s\n",
                             qPrintable(sizeName(rows)), stall, goal, stall < goal ? "met" : "NOT MET");
+                // Each run's own, as the goal holds in every run.
+                for (const auto &[name, figure] : {std::pair("first", FirstSaveStall), std::pair("later", LaterSaveStall)}) {
+                    std::printf("  the %s save's in each run:", name);
+                    bool met = true;
+                    for (const auto &run : m_runs.saves) {
+                        std::printf(" %.1f", run[size][figure]);
+                        met = met && run[size][figure] < goal;
+                    }
+                    std::printf(" ms (goal < %.0f ms) %s\n", goal, met ? "met" : "NOT MET");
+                }
             }
             std::printf("first save after opening at %s rows over a later save: %.2f (goal < 1.5) %s\n",
                         qPrintable(sizeName(rows)), firstOverLater, firstOverLater < 1.5 ? "met" : "NOT MET");
@@ -1285,9 +1317,6 @@ public:
         std::fflush(stdout);
     }
 
-    bool m_opensOnly = false;
-
-private:
     void printOpens() const
     {
         std::printf("Medians of %lld runs; ratios are medians of the runs' own ratios.\n\n",
@@ -1549,13 +1578,16 @@ int main(int argc, char **argv)
     const bool searchOnly = argc > 3 && QByteArray(argv[3]) == "search";
     if (searchOnly)
         environment.insert(QLatin1String(kSearchOnlyVariable), QStringLiteral("1"));
+    const bool savesOnly = argc > 3 && QByteArray(argv[3]) == "saves";
+    if (savesOnly)
+        environment.insert(QLatin1String(kSavesOnlyVariable), QStringLiteral("1"));
 
     Runs figures;
     SearchRuns searchFigures;
     for (int run = 0; run < runs; ++run) {
         std::fprintf(stderr, "run %d\n", run + 1);
         QList<QList<double>> launches;
-        for (qsizetype document = 0; document < sizes.size() && !searchOnly; ++document) {
+        for (qsizetype document = 0; document < sizes.size() && !searchOnly && !savesOnly; ++document) {
             const QString id = ids.at(document + 1);
             const QString path = QDir(documentsFolder).filePath(id);
             QList<double> sizeFigures;
@@ -1595,7 +1627,7 @@ int main(int argc, char **argv)
         const QByteArray output = program.waitForStarted() && program.waitForFinished(-1) && program.exitCode() == 0
                                       ? program.readAllStandardOutput()
                                       : QByteArray();
-        if (output.isEmpty() || !readRun(output, sizes.size(), figures, opensOnly || searchOnly)) {
+        if (output.isEmpty() || !readRun(output, sizes.size(), figures, opensOnly || searchOnly || savesOnly)) {
             std::fprintf(stderr, "the program did not run to its end\n");
             return 1;
         }
@@ -1604,9 +1636,10 @@ int main(int argc, char **argv)
     if (!searchOnly) {
         Report report(figures, sizes);
         report.m_opensOnly = opensOnly;
+        report.m_savesOnly = savesOnly;
         report.print();
     }
-    if (!opensOnly)
+    if (!opensOnly && !savesOnly)
         printSearch(searchFigures, sizes);
     return 0;
 }
