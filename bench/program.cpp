@@ -45,7 +45,8 @@
 //   - from the list: the script opens each document as the documents list does, and times its
 //     rows painted and the main thread's longest stall meanwhile.
 // Goal of both: rows painted within 1.5 times the floor, in every run.
-// A third argument "opens" leaves out the commands and the saves.
+// A third argument "opens" leaves out the commands and the saves; "saves" leaves out the launches
+// and the commands (the later save then follows the first without commands between them).
 //
 // Search and the expanded open, after the rest (a third argument "search": these alone): the
 // script opens each document, opens the editor's search bar and types a word a letter at a time,
@@ -87,6 +88,7 @@
 #include "model/document/DMSettingsForDevice.h"
 #include "model/files/KSFileManager.h"
 #include "store/KSDocumentManager.h"
+#include "store/journal/KSRecoveryJournal.h"
 #include "views/controllers/LNEditorOutlineViewController.h"
 #include "views/editor/LNEditorOutlineView.h"
 #include "views/kit/KSCommandDispatcher.h"
@@ -140,6 +142,7 @@ constexpr char kOpensOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_OPENS_ONLY";
 constexpr char kExpandedVariable[] = "LINTAVO_BENCH_PROGRAM_EXPANDED";
 constexpr char kSearchOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_SEARCH_ONLY";
 constexpr char kExpansionOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_EXPANSION_ONLY";
+constexpr char kSavesOnlyVariable[] = "LINTAVO_BENCH_PROGRAM_SAVES_ONLY";
 constexpr int kPastedLines = 1000;
 // A small outline runs the script first, untimed: the program's first commands pay for what it
 // sets up once (fonts, text layouts, the editor's cells), which no size should be charged for.
@@ -658,6 +661,7 @@ public:
             return;
         }
         const bool opensOnly = qEnvironmentVariableIsSet(kOpensOnlyVariable);
+        const bool savesOnly = qEnvironmentVariableIsSet(kSavesOnlyVariable);
         for (qsizetype document = 0; document + 1 < m_documentIDs.size(); ++document) {
             const QString id = m_documentIDs.at(document + 1);
             if (opensOnly) {
@@ -669,19 +673,26 @@ public:
                 continue;
             }
             const QList<double> saves = openAndSave(id);
-            const QList<std::pair<double, double>> commands = runCommands(id);
+            const QList<std::pair<double, double>> commands =
+                savesOnly ? QList<std::pair<double, double>>() : runCommands(id);
             QList<double> figures = saves;
+            // The commands make changes that the recovery journal cannot record (rows pasted, moved
+            // as a whole), after which the autosave writes the whole file rather than leave the
+            // edit to the journal.
+            if (KSRecoveryJournal *journal = KSDocumentManager::instance().recoveryJournal(); journal && savesOnly)
+                journal->requireWholeSave(id);
             const Save later = editAndSave();
             const Save scan = rescan();
             figures << later.wall << later.stall << scan.wall << scan.stall;
-            for (int command = 0; command < kCommandCount; ++command)
-                std::printf("command %lld %d %.3f %.3f\n", qlonglong(document), command, commands[command].first,
-                            commands[command].second);
+            for (qsizetype command = 0; command < commands.size(); ++command)
+                std::printf("command %lld %lld %.3f %.3f\n", qlonglong(document), qlonglong(command),
+                            commands[command].first, commands[command].second);
             for (int figure = 0; figure < SaveFigureCount; ++figure)
                 std::printf("save %lld %d %.3f\n", qlonglong(document), figure, figures.value(figure, qQNaN()));
-            printExpansion(document);
+            if (!savesOnly)
+                printExpansion(document);
         }
-        if (!opensOnly)
+        if (!opensOnly && !savesOnly)
             runSearchAndExpandedOpen(expandedIDs);
     }
 
@@ -1305,7 +1316,7 @@ struct Runs
 };
 
 // Reads one run's lines; false when the run did not give every figure.
-bool readRun(const QByteArray &output, qsizetype documents, Runs &runs, bool opensOnly, bool expansionOnly)
+bool readRun(const QByteArray &output, qsizetype documents, Runs &runs, bool withoutCommands, bool expansionOnly)
 {
     QList<QList<double>> busy(documents, QList<double>(kCommandCount, qQNaN()));
     QList<QList<double>> wall = busy;
@@ -1332,9 +1343,9 @@ bool readRun(const QByteArray &output, qsizetype documents, Runs &runs, bool ope
             ++expansions;
         }
     }
-    if (seen != (opensOnly || expansionOnly ? 0 : documents * kCommandCount))
+    if (seen != (withoutCommands || expansionOnly ? 0 : documents * kCommandCount))
         return false;
-    if (expansions != (opensOnly ? 0 : documents * kExpansionCommandCount))
+    if (expansions != (withoutCommands ? 0 : documents * kExpansionCommandCount))
         return false;
     runs.busy << busy;
     runs.wall << wall;
@@ -1358,6 +1369,10 @@ public:
     {
         if (m_expansionOnly) {
             printExpansion();
+            return;
+        }
+        if (m_savesOnly) {
+            printSaves();
             return;
         }
         printOpens();
@@ -1399,7 +1414,16 @@ public:
             }
             std::printf("\n");
         }
+        printSaves();
+    }
 
+    bool m_opensOnly = false;
+    bool m_expansionOnly = false;
+    bool m_savesOnly = false;
+
+private:
+    void printSaves() const
+    {
         std::printf("Saves (ms): each document edited and saved as soon as its rows show, then again after its "
                     "commands\n%-26s", "");
         for (const int size : m_sizes)
@@ -1423,6 +1447,16 @@ public:
                 const double goal = rows == 100000 ? 16 : 50;
                 std::printf("longest stall of a save at %s rows: %.1f ms (goal < %.0f ms) %s\n",
                             qPrintable(sizeName(rows)), stall, goal, stall < goal ? "met" : "NOT MET");
+                // Each run's own, as the goal holds in every run.
+                for (const auto &[name, figure] : {std::pair("first", FirstSaveStall), std::pair("later", LaterSaveStall)}) {
+                    std::printf("  the %s save's in each run:", name);
+                    bool met = true;
+                    for (const auto &run : m_runs.saves) {
+                        std::printf(" %.1f", run[size][figure]);
+                        met = met && run[size][figure] < goal;
+                    }
+                    std::printf(" ms (goal < %.0f ms) %s\n", goal, met ? "met" : "NOT MET");
+                }
             }
             std::printf("first save after opening at %s rows over a later save: %.2f (goal < 1.5) %s\n",
                         qPrintable(sizeName(rows)), firstOverLater, firstOverLater < 1.5 ? "met" : "NOT MET");
@@ -1430,10 +1464,6 @@ public:
         std::fflush(stdout);
     }
 
-    bool m_opensOnly = false;
-    bool m_expansionOnly = false;
-
-private:
     // Expand all and collapse all with their Undo and Redo as the window meets them, each beside
     // its goal at a million rows.
     void printExpansion() const
@@ -1752,7 +1782,11 @@ int main(int argc, char **argv)
     const bool expansionOnly = argc > 3 && QByteArray(argv[3]) == "expansion";
     if (expansionOnly)
         environment.insert(QLatin1String(kExpansionOnlyVariable), QStringLiteral("1"));
-    const bool launching = !searchOnly && !expansionOnly;
+    // A third argument "saves": the opens from the list and the saves alone.
+    const bool savesOnly = argc > 3 && QByteArray(argv[3]) == "saves";
+    if (savesOnly)
+        environment.insert(QLatin1String(kSavesOnlyVariable), QStringLiteral("1"));
+    const bool launching = !searchOnly && !expansionOnly && !savesOnly;
 
     Runs figures;
     SearchRuns searchFigures;
@@ -1800,7 +1834,7 @@ int main(int argc, char **argv)
                                       ? program.readAllStandardOutput()
                                       : QByteArray();
         if (output.isEmpty()
-            || !readRun(output, sizes.size(), figures, opensOnly || searchOnly, expansionOnly)) {
+            || !readRun(output, sizes.size(), figures, opensOnly || searchOnly || savesOnly, expansionOnly)) {
             std::fprintf(stderr, "the program did not run to its end\n");
             return 1;
         }
@@ -1810,9 +1844,10 @@ int main(int argc, char **argv)
         Report report(figures, sizes);
         report.m_opensOnly = opensOnly;
         report.m_expansionOnly = expansionOnly;
+        report.m_savesOnly = savesOnly;
         report.print();
     }
-    if (!opensOnly && !expansionOnly)
+    if (!opensOnly && !expansionOnly && !savesOnly)
         printSearch(searchFigures, sizes);
     return 0;
 }

@@ -47,6 +47,9 @@ KSOutlineRows::KSOutlineRows(Index index)
     , m_serial(nextSerial())
     , m_oldestSerial(m_serial)
 {
+    m_squeezeIndex.setSingleShot(true);
+    m_squeezeIndex.setInterval(1000);
+    QObject::connect(&m_squeezeIndex, &QTimer::timeout, [this] { m_places.squeeze(); });
 }
 
 KSOutlineRows::~KSOutlineRows() = default;
@@ -414,6 +417,9 @@ void KSOutlineRows::record(qsizetype first, qsizetype removed, qsizetype added)
     m_changes << Change{m_serial, first, removed, added};
     if (m_changes.size() > kKeptChanges)
         m_oldestSerial = m_changes.takeFirst().serial;
+    // Slices come a turn of the event loop apart: a second without one ends the growth.
+    if (m_places.holdsArrayAhead())
+        m_squeezeIndex.start();
 }
 
 std::optional<QList<KSOutlineRows::Change>> KSOutlineRows::changesSince(quint64 serial) const

@@ -11,7 +11,9 @@
 // takes away most rows or brings most of them.
 //
 // A change that takes away many rows lets go of them over the next turns of the event loop
-// (KSReleaseQueue): a million shared items freed at once stop the window.
+// (KSReleaseQueue): a million shared items freed at once stop the window. Rows that come in
+// slices grow the index toward the larger array it makes ahead (KSPointerMap); a second after the
+// last change, a list that stopped short of it gives that array back.
 //
 // An item has one row at most: a change that moves a row takes the old row out before it puts the
 // new one in (the index has one place per item).
@@ -27,6 +29,7 @@
 #include "model/tree/KSTreeItem.h"
 
 #include <QList>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -112,6 +115,8 @@ public:
     // How many rows the list has entered in its index, or compared when given them whole, since it
     // was made: a measure of the work its changes took.
     quint64 visitedRows() const { return m_visitedRows; }
+    // The bytes of the index's arrays.
+    size_t indexBytes() const { return m_places.heldBytes(); }
 
 private:
     const Row &at(qsizetype row) const;
@@ -157,4 +162,5 @@ private:
     QList<Change> m_changes;
     qsizetype m_expandableRows = 0;
     mutable quint64 m_visitedRows = 0;
+    QTimer m_squeezeIndex;  // gives back the index's array made ahead once the rows stop coming
 };

@@ -11,8 +11,9 @@
 // the large array a map grows into is made shortly before it grows (7/16 full), its pages touched
 // one every few insertions from then on: moving half a million entries into fresh memory would
 // otherwise fault every page of it in one go (a tenth of a second on a virtual machine). Made that
-// late, the array stays unused only for a map that stops growing just short of half full; a map
-// reserved for its entries makes none before it has them all. Arrays of 2 MB and more are mapped
+// late, the array stays unused only for a map that stops growing just short of half full, and
+// squeeze() gives it back once the filler knows the growth is over; a map reserved for its entries
+// makes none before it has them all. Arrays of 2 MB and more are mapped
 // for transparent huge pages: a page fault then brings in 2 MB rather than 4 KB, and a million
 // entries' 48 MB cost a few dozen faults rather than twelve thousand (a fault costs several
 // microseconds on a virtual machine, and more while other threads of the program run).
@@ -88,6 +89,10 @@ public:
     bool isEmpty() const { return m_size == 0; }
     // The entries it holds before it grows.
     qsizetype capacity() const { return qsizetype(m_slotCount / 2); }
+    // The bytes of its arrays, the one made ahead included (whether or not their pages are in).
+    size_t heldBytes() const { return (m_slotCount + m_next.count) * sizeof(Slot); }
+    // Whether it holds the array it will grow into, made ahead.
+    bool holdsArrayAhead() const { return bool(m_next); }
 
     // Room for that many entries; never less than it has.
     void reserve(qsizetype entries)
@@ -107,6 +112,9 @@ public:
         std::swap(m_reserved, other.m_reserved);
         std::swap(m_shift, other.m_shift);
     }
+    // Gives back the array made ahead for growth that has not come: for when the entries are all
+    // in. A map that grows on makes it again.
+    void squeeze() { m_next.reset(); }
     // Every entry goes, and the room with them.
     void clear()
     {

@@ -1,6 +1,7 @@
 #include "DMDocument.h"
 
 #include "DMAppSettings.h"
+#include "model/threads/ThreadPlus.h"
 #include "model/tree/KSTreeItemPropertyKeyDefinition.h"
 #include "model/tree/KSTreeSnapshot.h"
 
@@ -14,6 +15,26 @@ namespace {
 
 QMutex clockMutex;
 DMDocument::Clock documentClock;
+
+// Rows that no one else holds are freed on a pool thread from this many on: a million of them
+// take a tenth of a second or more to free, as does a snapshot of them (it holds their strings),
+// which the window would stop for. What no one holds is touched by no other thread, and the items
+// of a tree keep their index of IDs to themselves.
+constexpr qsizetype kRowsFreedAside = 10000;
+
+void freeAside(DMDocumentInnerObjectPtr rows, std::shared_ptr<const KSTreeSnapshot> frozen)
+{
+    if (rows && (rows.use_count() > 1 || rows->treeSizeHint() < kRowsFreedAside))
+        rows.reset();
+    if (frozen.use_count() > 1)
+        frozen.reset();
+    if (rows || frozen) {
+        ThreadPlus::performBlockInBackground([rows = std::move(rows), frozen = std::move(frozen)]() mutable {
+            rows.reset();
+            frozen.reset();
+        });
+    }
+}
 
 } // namespace
 
@@ -185,10 +206,14 @@ bool DMDocument::copyHeldTreeFrom(const KSTreeItem &source, const KSTreeItemProp
     // A copy of the rows as they are now, which costs a small part of building them.
     std::shared_ptr<const KSTreeSnapshot> frozen =
         document->m_context ? document->snapshotOfContext() : document->m_frozenContext;
+    // The rows this document held go: the store's base takes each save's rows this way.
+    DMDocumentInnerObjectPtr replacedRows = m_context;
+    std::shared_ptr<const KSTreeSnapshot> replacedFrozen = m_frozenContext;
     beginLoading();
     setContext(nullptr);
     endLoading();
     m_frozenContext = std::move(frozen);
+    freeAside(std::move(replacedRows), std::move(replacedFrozen));
     return true;
 }
 

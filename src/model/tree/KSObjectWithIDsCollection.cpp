@@ -103,6 +103,14 @@ void KSObjectWithIDsCollection::insertObjectAtIndex(const Item &object, qsizetyp
     didChange(ObjectsAdded);
 }
 
+void KSObjectWithIDsCollection::squeeze()
+{
+    if (!m_storage)
+        return;
+    m_storage->array.squeeze();
+    m_storage->dictionary.squeeze();
+}
+
 void KSObjectWithIDsCollection::addObjectsFromArray(const ItemList &objects)
 {
     for (const Item &object : objects)

@@ -91,6 +91,9 @@ public:
     // Re-keys the member indexed under oldID. Pass the member when known: while two members share
     // oldID, it picks the right one.
     void changeItemID(const KSItemID &oldID, const KSItemID &newID, const KSTreeItem *member = nullptr);
+    // Gives back the room the list grew into beyond its members: a list filled one member at a
+    // time holds up to twice what it needs.
+    void squeeze();
 
 private:
     void willChange(int type);

@@ -232,6 +232,9 @@ public:
     KSTreeItemList childItems() const { return m_childCollection.toArray(); }
     const KSObjectWithIDsCollection &fastEnumerator() const { return m_childCollection; }
     KSTreeItemList saveEnumerator() const { return m_childCollection.toArray(); }
+    // For when the children are all in (a reading is done): their list gives back the room it grew
+    // into while they came one at a time.
+    void squeezeChildren() { m_childCollection.squeeze(); }
     qsizetype totalChildCount() const { return m_childCollection.count(); }
     KSTreeItemPtr totalChildAtIndex(qsizetype index) const { return m_childCollection.objectAtIndex(index); }
     qsizetype totalIndexOfChild(const KSTreeItem &child) const { return m_childCollection.indexOfObject(child); }

@@ -510,6 +510,9 @@ private:
     void endItem(Frame &frame)
     {
         KSTreeItem &item = *frame.item;
+        // Its children are all in: a list grown one child at a time holds room for up to twice as
+        // many, which a million rows would keep for as long as they are open.
+        item.squeezeChildren();
         giveIDIfNone(frame);
         item.setNeedsReloading(false);
         switch (frame.role) {

@@ -7,6 +7,7 @@
 #include "platform/KSReleaseQueue.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -319,4 +320,32 @@ TEST(KSOutlineRowsTest, ALargeRemovalLetsGoOfItsRowsOverTurnsOnTheMainThread)
         EXPECT_EQ(Probe::alive, 0);
     }
     EXPECT_EQ(Probe::destroyedOffMain, 0);
+}
+
+// Rows that come in slices grow the index toward the larger array it makes ahead; once they stop
+// coming, the list gives that array back and holds what a list given the same rows at once does.
+TEST(KSOutlineRowsTest, AnIndexGrownInSlicesGivesBackItsArrayMadeAheadOnceTheRowsStop)
+{
+    KSOutlineRows::RowList all;
+    for (int row = 0; row < 15000; ++row)
+        all << KSOutlineRows::Row{KSTreeItem::create<KSTreeItem>()};
+    // Room reserved for its rows: it makes no array ahead.
+    KSOutlineRows whole;
+    whole.reserve(all.size());
+    whole.assign(KSOutlineRows::RowList(all));
+
+    KSOutlineRows rows;
+    for (qsizetype first = 0; first < all.size(); first += 500)
+        rows.replace(first, 0, all.mid(first, 500));
+    EXPECT_GT(rows.indexBytes(), whole.indexBytes());
+
+    QElapsedTimer waited;
+    waited.start();
+    while (rows.indexBytes() != whole.indexBytes() && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(rows.indexBytes(), whole.indexBytes());
+    for (qsizetype row = 0; row < all.size(); row += 97)
+        ASSERT_EQ(rows.rowOf(all.at(row).item.get()), row);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -120,6 +121,46 @@ TEST(KSPointerMapTest, GrowingLargeKeepsEveryEntryThroughTheArraysMadeAhead)
                 }
             }
             ASSERT_EQ(map.size(), count);
+        }
+    }
+}
+
+// A map that stops growing holds the array of its entries, and none made ahead for growth that
+// did not come once squeezed: sizes short of the point where a large map makes the next array,
+// within the stretch where it holds one (just short of half full), and past its growth.
+TEST(KSPointerMapTest, ASqueezedMapHoldsOnlyTheArrayOfItsEntries)
+{
+    struct Case
+    {
+        int entries;
+        bool madeAhead;  // before the squeeze
+    };
+    // Large maps (arrays from 1 MB on) make the next array from 7/16 full: 14,336 of 32,768 slots'
+    // entries, 114,688 of 262,144.
+    const Case cases[] = {{1000, false}, {14000, false}, {15000, true}, {16385, false}, {100000, false},
+                          {120000, true}};
+    // A slot: an address and the value.
+    constexpr size_t kSlotBytes = sizeof(void *) + sizeof(qint64);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entries);
+        std::vector<qint64> values(size_t(c.entries));
+        KSPointerMap<qint64> map;
+        for (int n = 0; n < c.entries; ++n)
+            map.insert(&values[size_t(n)], n);
+        EXPECT_EQ(map.holdsArrayAhead(), c.madeAhead);
+        map.squeeze();
+        EXPECT_FALSE(map.holdsArrayAhead());
+        // At most half full, and no more.
+        EXPECT_LE(map.heldBytes(), std::bit_ceil(size_t(c.entries) * 2) * kSlotBytes);
+        for (int n = 0; n < c.entries; ++n)
+            ASSERT_EQ(*map.find(&values[size_t(n)]), n) << n;
+        // Growing on after a squeeze keeps every entry.
+        std::vector<qint64> more(size_t(c.entries));
+        for (int n = 0; n < c.entries; ++n)
+            map.insert(&more[size_t(n)], -n);
+        for (int n = 0; n < c.entries; ++n) {
+            ASSERT_EQ(*map.find(&values[size_t(n)]), n) << n;
+            ASSERT_EQ(*map.find(&more[size_t(n)]), -n) << n;
         }
     }
 }

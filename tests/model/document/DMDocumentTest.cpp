@@ -10,6 +10,8 @@
 #include "RecordingNotifier.h"
 #include "TestTreeItems.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -352,6 +354,37 @@ TEST_F(DMDocumentTest, CopiesLeaveOutContent)
     auto onlyModified = folder->copyDeepWithContentForModified();
     EXPECT_FALSE(std::dynamic_pointer_cast<DMDocument>(onlyModified->childWithId(u"Doc"_s))->context());
     EXPECT_TRUE(std::dynamic_pointer_cast<DMDocument>(onlyModified->childWithId(u"Changed"_s))->context());
+}
+
+// A document that takes another's rows (as the store's base takes each save's) lets go of its
+// own: large ones no one else holds are freed on a pool thread, and rows still held elsewhere
+// stay whole for their holder.
+TEST_F(DMDocumentTest, TakingAnothersRowsLetsGoOfItsOwnAndLeavesRowsHeldElsewhereWhole)
+{
+    constexpr int kRows = 12000;  // enough to be freed aside
+    for (const bool heldElsewhere : {false, true}) {
+        SCOPED_TRACE(heldElsewhere);
+        Row own = DMDocumentInnerObject::rootInnerObject();
+        for (int n = 0; n < kRows; ++n)
+            own->addChild(row(u"own-%1"_s.arg(n)));
+        ASSERT_TRUE(own->itemByID(u"own-7"_s));  // the rows' index of IDs, which counts them
+        ASSERT_GE(own->treeSizeHint(), kRows);
+        auto base = documentWith(own);
+        auto saved = documentWith(withChildren(DMDocumentInnerObject::rootInnerObject(), {row(u"saved"_s)}));
+        const std::weak_ptr<DMDocumentInnerObject> weakOwn = own;
+        Row holder = heldElsewhere ? own : nullptr;
+        own.reset();
+
+        base->copyFrom(*saved, false);
+        EXPECT_TRUE(base->context()->itemByID(u"saved"_s));
+        EXPECT_FALSE(base->context()->itemByID(u"own-7"_s));
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(weakOwn.expired(), !heldElsewhere);
+        if (holder) {
+            EXPECT_EQ(holder->totalChildCount(), kRows);
+            EXPECT_EQ(holder->itemByID(u"own-11999"_s)->parent(), holder);
+        }
+    }
 }
 
 TEST_F(DMDocumentTest, NewDocumentTakesAppSettings)
