@@ -92,11 +92,23 @@ inline QStringList write(const QList<int> &sizes, const std::function<void(DMDoc
     return ids;
 }
 
-// Waits for the program's window and closes what the launch shows over it (the launch offer), so
-// that the window has the keys.
+// Waits until the store has taken in its first load: before that the documents list is empty,
+// and a document proposed to the editor is not found ("Can't open document"), so that it never
+// opens. The window shows long before that when the start replays recovery journals, which a run
+// ended by a signal or by _Exit leaves behind: their documents are read and replayed first.
+inline void waitForDocuments()
+{
+    const KSDocumentManager &store = KSDocumentManager::instance();
+    if (!BenchLoop::runUntil([&store] { return store.rawData() && !store.isLoading(); }, 600000))
+        qFatal("the documents folder did not load");
+}
+
+// Waits for the program's window and its documents, and closes what the launch shows over it (the
+// launch offer), so that the window has the keys.
 inline void dismissLaunchOffer(QWidget &window)
 {
     BenchLoop::runUntil([] { return QApplication::activeWindow() || QApplication::activeModalWidget(); }, 30000);
+    waitForDocuments();
     BenchLoop::runFor(500);
     while (QWidget *sheet = QApplication::activeModalWidget()) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);

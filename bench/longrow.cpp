@@ -221,10 +221,11 @@ private:
     void open(const QString &id)
     {
         m_parts.controller.editorPaneProposesDocument(m_parts.controller.editorViewController(), id);
-        runUntil([&] {
-            return m_parts.controller.selectedDocument() && m_parts.controller.selectedDocument()->ID() == id
-                   && outline()->model()->totalItemsCount() == 3;
-        });
+        if (!runUntil([&] {
+                return m_parts.controller.selectedDocument() && m_parts.controller.selectedDocument()->ID() == id
+                       && outline()->model()->totalItemsCount() == 3;
+            }))
+            qFatal("the document did not open");
         m_parts.window.activateWindow();
         view()->tableView()->setFocus(Qt::OtherFocusReason);
         outline()->selectOutlinesWithIDS({longRow()->ID()});

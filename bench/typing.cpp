@@ -262,6 +262,7 @@ public:
     void run()
     {
         auto *editor = m_parts.controller.editorViewController();
+        BenchProgram::waitForDocuments();
         m_parts.controller.editorPaneProposesDocument(editor, m_documentID);
         LNEditorOutlineViewController *outline = editor->editorOutlineViewController();
         if (!QTest::qWaitFor([&] { return outline->model()->totalItemsCount() > 0; }, 600000))
