@@ -691,6 +691,7 @@ public:
                 std::printf("save %lld %d %.3f\n", qlonglong(document), figure, figures.value(figure, qQNaN()));
             if (!savesOnly)
                 printExpansion(document);
+            std::fflush(stdout);
         }
         if (!opensOnly && !savesOnly)
             runSearchAndExpandedOpen(expandedIDs);
@@ -1771,21 +1772,19 @@ int main(int argc, char **argv)
     const QString pristine = home.path("config-pristine");
     copyFolder(settings, pristine);
 
-    const bool opensOnly = argc > 3 && QByteArray(argv[3]) == "opens";
-    if (opensOnly)
-        environment.insert(QLatin1String(kOpensOnlyVariable), QStringLiteral("1"));
-    // A third argument "search": the search and the expanded open alone.
-    const bool searchOnly = argc > 3 && QByteArray(argv[3]) == "search";
-    if (searchOnly)
-        environment.insert(QLatin1String(kSearchOnlyVariable), QStringLiteral("1"));
-    // A third argument "expansion": expand all and collapse all with their undo and redo alone.
-    const bool expansionOnly = argc > 3 && QByteArray(argv[3]) == "expansion";
-    if (expansionOnly)
-        environment.insert(QLatin1String(kExpansionOnlyVariable), QStringLiteral("1"));
-    // A third argument "saves": the opens from the list and the saves alone.
-    const bool savesOnly = argc > 3 && QByteArray(argv[3]) == "saves";
-    if (savesOnly)
-        environment.insert(QLatin1String(kSavesOnlyVariable), QStringLiteral("1"));
+    // A third argument runs a part alone: "opens" (the opens, without the commands and the saves),
+    // "search" (the search and the expanded open), "expansion" (expand all and collapse all with
+    // their undo and redo), "saves" (the opens from the list and the saves).
+    const auto alone = [&](const char *part, const char *variable) {
+        const bool only = argc > 3 && QByteArray(argv[3]) == part;
+        if (only)
+            environment.insert(QLatin1String(variable), QStringLiteral("1"));
+        return only;
+    };
+    const bool opensOnly = alone("opens", kOpensOnlyVariable);
+    const bool searchOnly = alone("search", kSearchOnlyVariable);
+    const bool expansionOnly = alone("expansion", kExpansionOnlyVariable);
+    const bool savesOnly = alone("saves", kSavesOnlyVariable);
     const bool launching = !searchOnly && !expansionOnly && !savesOnly;
 
     Runs figures;
