@@ -75,6 +75,14 @@ protected:
     std::shared_ptr<DMDocumentsFactory> factory = std::make_shared<DMDocumentsFactory>();
     StoreNewsRecorder delegate;
 
+    // The process's workers do not start again once stopped (as a quit stops them): a test that
+    // stops them is the last store test of its process, as ctest runs each test in its own.
+    void SetUp() override
+    {
+        ASSERT_FALSE(KSWorkerThread::isStopping())
+            << "an earlier test of this process stopped its workers: run each store test in a process of its own";
+    }
+
     std::unique_ptr<KSDocumentManager> makeStore(KSDocumentManager::Timing timing = {1h, 1h, 1h})
     {
         auto store = std::make_unique<KSDocumentManager>(timing);
@@ -219,6 +227,9 @@ protected:
 
     void SetUp() override
     {
+        StoreTest::SetUp();
+        if (HasFatalFailure())
+            return;
         store = makeStore();
         load(*store);
         const DocumentPtr source = addDocument(store->rawData(), u"Source"_s, {u"one"_s, u"two"_s});
