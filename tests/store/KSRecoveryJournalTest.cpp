@@ -82,7 +82,8 @@ protected:
             store->enableRecoveryJournal(journalFolder());
         const qsizetype ends = m_delegate.count(u"end"_s);
         store->scanDocumentsFolder();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_delegate.count(u"end"_s) > ends; }, 10000));
+        // Under the sanitizers the replay of a journal of 100,000 changes takes more than ten seconds.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_delegate.count(u"end"_s) > ends; }, 60000));
         return store;
     }
     static void drain() { ASSERT_TRUE(drainFileThread(60000)); }

@@ -31,6 +31,14 @@ namespace RecoveringALargeJournal {
 
 constexpr char kJournalBytesVariable[] = "LINTAVO_TEST_JOURNAL_BYTES";
 constexpr int kRows = 10;
+// Instrumented builds replay several times slower and hold memory of their own (shadow memory,
+// freed blocks kept aside): there a smaller journal still takes many slices, and the peak says
+// nothing of the program's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kInstrumented = true;
+#else
+constexpr bool kInstrumented = false;
+#endif
 
 // ---- inside the programs -----------------------------------------------------------------------
 
@@ -172,7 +180,7 @@ protected:
     }
 
     QTemporaryDir m_home;
-    qint64 m_journalBytes = 96LL * 1024 * 1024;
+    qint64 m_journalBytes = (kInstrumented ? 16LL : 96LL) * 1024 * 1024;
 };
 
 }  // namespace RecoveringALargeJournal
@@ -226,8 +234,10 @@ TEST_F(RecoveringALargeJournalTest, ALargeJournalIsReplayedASliceAtATimeWhileThe
     ASSERT_GT(peak, 0);
     // The program without a journal holds some 100 MB at most here; its records all held would add
     // several times the journal's size.
-    EXPECT_LT(peak * 1024, 160LL * 1024 * 1024 + journalBytes / 8)
-        << "peak " << peak << " kB for a journal of " << journalBytes / 1024 << " kB";
+    if (!RecoveringALargeJournal::kInstrumented) {
+        EXPECT_LT(peak * 1024, 160LL * 1024 * 1024 + journalBytes / 8)
+            << "peak " << peak << " kB for a journal of " << journalBytes / 1024 << " kB";
+    }
     // Saved whole at the quit: the journal is gone.
     EXPECT_FALSE(QFileInfo::exists(recovery.filePath(journals.first())));
 }
