@@ -247,7 +247,7 @@ bool KSOutlineViewModel::canExpandAll() const
     if (totalItemsCount() == 0)
         return false;
     const KSTreeItemPtr root = taskTree();
-    if (const std::optional<KSTreeItem::ExpansionCounts> counts = root->expansionCountsBelow()) {
+    if (const auto counts = root ? root->expansionCountsBelow() : std::nullopt) {
         return root->canExpand() || counts->closedWithChildren > 0
                || (root->canExpandCollapseEmptyGroup() && counts->closedEmptyGroups > 0);
     }
@@ -265,10 +265,9 @@ bool KSOutlineViewModel::canCollapseAll() const
         return false;
     // Groups without children count as the root's class says they open and close.
     const KSTreeItemPtr root = taskTree();
-    if (const std::optional<KSTreeItem::ExpansionCounts> counts = root->expansionCountsBelow())
+    if (const auto counts = root ? root->expansionCountsBelow() : std::nullopt)
         return counts->openWithChildren > 0 || (root->canExpandCollapseEmptyGroup() && counts->openEmptyGroups > 0);
     if (!m_canCollapseAll) {
-        const KSTreeItemPtr root = taskTree();
         const KSTreeItemPtr found = root ? collapsibleItemBelow(*root) : nullptr;
         m_canCollapseAll = found != nullptr;
         m_collapsibleItem = found;
