@@ -962,16 +962,25 @@ private:
         runUntil([&] { return undone(); }, 60000);
     }
 
-    Figures runCommands(const QString &documentID)
+    // The open document, checked to be the one asked for, with the keys in its outline: its rows in
+    // all and those shown (it opens collapsed).
+    std::pair<qsizetype, qsizetype> startCommands(const QString &documentID)
     {
-        Figures figures;
-        m_step = 0;
         const qsizetype size = m_parts.controller.selectedDocument()->context()->totalSubElementsCount();
         std::fprintf(stderr, "%lld rows\n", qlonglong(size));
         if (m_parts.controller.selectedDocument()->ID() != documentID)
             qFatal("another document is open");
         focusOutline();
-        const qsizetype collapsed = rows();
+        return {size, rows()};
+    }
+
+    Figures runCommands(const QString &documentID)
+    {
+        Figures figures;
+        m_step = 0;
+        const std::pair<qsizetype, qsizetype> rowCounts = startCommands(documentID);
+        const qsizetype size = rowCounts.first;
+        const qsizetype collapsed = rowCounts.second;
 
         withUndo(figures, [this] { perform(LNShortcutTypeExpandAll); }, [&] { return rows() == size; },
                  [&] { return rows() == collapsed; }, "expand all", true);
@@ -1062,13 +1071,10 @@ private:
     void runExpansion(const QString &documentID)
     {
         Figures figures;
-        const qsizetype size = m_parts.controller.selectedDocument()->context()->totalSubElementsCount();
-        std::fprintf(stderr, "%lld rows\n", qlonglong(size));
-        if (m_parts.controller.selectedDocument()->ID() != documentID)
-            qFatal("another document is open");
-        focusOutline();
-        const qsizetype collapsed = rows();
         m_step = 0;
+        const std::pair<qsizetype, qsizetype> rowCounts = startCommands(documentID);
+        const qsizetype size = rowCounts.first;
+        const qsizetype collapsed = rowCounts.second;
         withUndo(figures, [this] { perform(LNShortcutTypeExpandAll); }, [&] { return rows() == size; },
                  [&] { return rows() == collapsed; }, "expand all", true);
         perform(LNShortcutTypeRedo);
