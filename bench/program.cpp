@@ -982,10 +982,7 @@ private:
         const qsizetype size = rowCounts.first;
         const qsizetype collapsed = rowCounts.second;
 
-        withUndo(figures, [this] { perform(LNShortcutTypeExpandAll); }, [&] { return rows() == size; },
-                 [&] { return rows() == collapsed; }, "expand all", true);
-        perform(LNShortcutTypeRedo);  // the rest works on the whole outline
-        runUntil([&] { return rows() == size; }, 60000);
+        changeAllExpansion(figures, LNShortcutTypeExpandAll, size, collapsed);  // the rest works on the whole outline
 
         const QString id = middleRow();
         const auto titleOf = [this, id] {
@@ -1058,10 +1055,7 @@ private:
                  [&] { return rows() == all; }, "paste");
 
         focusOutline();
-        withUndo(figures, [this] { perform(LNShortcutTypeCollapseAll); }, [&] { return rows() == collapsed; },
-                 [&] { return rows() == all; }, "collapse all", true);
-        perform(LNShortcutTypeRedo);  // the document is left as it began
-        runUntil([&] { return rows() == collapsed; }, 60000);
+        changeAllExpansion(figures, LNShortcutTypeCollapseAll, collapsed, all);  // the document is left as it began
         if (figures.size() != kCommandCount)
             qFatal("%lld figures for %d commands", qlonglong(figures.size()), kCommandCount);
         return figures;
@@ -1075,16 +1069,21 @@ private:
         const std::pair<qsizetype, qsizetype> rowCounts = startCommands(documentID);
         const qsizetype size = rowCounts.first;
         const qsizetype collapsed = rowCounts.second;
-        withUndo(figures, [this] { perform(LNShortcutTypeExpandAll); }, [&] { return rows() == size; },
-                 [&] { return rows() == collapsed; }, "expand all", true);
-        perform(LNShortcutTypeRedo);
-        runUntil([&] { return rows() == size; }, 60000);
+        changeAllExpansion(figures, LNShortcutTypeExpandAll, size, collapsed);
         focusOutline();
         m_step = kExpansionCommands[3];
-        withUndo(figures, [this] { perform(LNShortcutTypeCollapseAll); }, [&] { return rows() == collapsed; },
-                 [&] { return rows() == size; }, "collapse all", true);
+        changeAllExpansion(figures, LNShortcutTypeCollapseAll, collapsed, size);
+    }
+
+    // Expand all or collapse all, timed with its Undo and Redo, from `before` rows shown to `after`;
+    // the outline is left as the command made it.
+    void changeAllExpansion(Figures &figures, LNShortcutType command, qsizetype after, qsizetype before)
+    {
+        withUndo(figures, [this, command] { perform(command); }, [&] { return rows() == after; },
+                 [&] { return rows() == before; },
+                 command == LNShortcutTypeExpandAll ? "expand all" : "collapse all", true);
         perform(LNShortcutTypeRedo);
-        runUntil([&] { return rows() == collapsed; }, 60000);
+        runUntil([&] { return rows() == after; }, 60000);
     }
 
     // ---- search and the expanded open ------------------------------------------------------------
