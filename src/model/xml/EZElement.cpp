@@ -16,6 +16,35 @@ QString encoded(const QString &text, const EZXML::AsciiTable &table)
     return out.size() == 0 ? QString() : EZXML::textFromUtf8(out.take());
 }
 
+// Where the first unit at or after `from` that the writer drops is (the size when there is none).
+// Nearly every text is all units from U+0020 up to the surrogates: a block of units is checked for
+// that at once, in a loop the compiler makes vector instructions of; only a block that holds
+// another unit is looked at unit by unit.
+qsizetype firstDroppedFrom(QStringView text, qsizetype from)
+{
+    constexpr qsizetype Block = 32;
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype at = from;
+    while (at < size) {
+        if (size - at >= Block) {
+            // Shifted down by 0x20, the plain units are exactly those below 0xD800 - 0x20.
+            char16_t highest = 0;
+            for (qsizetype i = 0; i < Block; ++i)
+                highest = std::max(highest, char16_t(units[at + i] - 0x20));
+            if (highest < 0xD800 - 0x20) {
+                at += Block;
+                continue;
+            }
+        }
+        for (const qsizetype end = std::min(size, at + Block); at < end; ++at) {
+            if (EZXML::isDroppedAt(text, at))
+                return at;
+        }
+    }
+    return size;
+}
+
 }  // namespace
 
 EZElement::EZElement(const QString &name)
@@ -196,19 +225,24 @@ QString EZElement::encodeAttributeValue(const QString &text)
 
 QString EZElement::writableText(const QString &text, qsizetype *removed)
 {
-    qsizetype count = 0;
-    QString writable;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (EZXML::isDroppedAt(text, i)) {
-            if (count++ == 0)
-                writable = text.first(i);
-        } else if (count > 0) {
-            writable += text[i];
-        }
-    }
+    qsizetype dropped = firstDroppedFrom(text, 0);
     if (removed)
-        *removed = count;
-    return count == 0 ? text : writable;
+        *removed = 0;
+    if (dropped == text.size())
+        return text;
+    // The kept runs between the dropped units, each copied whole.
+    QString writable(text.size() - 1, Qt::Uninitialized);
+    QChar *out = writable.data();
+    qsizetype kept = 0;
+    for (; dropped < text.size(); dropped = firstDroppedFrom(text, kept)) {
+        out = std::copy(text.cbegin() + kept, text.cbegin() + dropped, out);
+        kept = dropped + 1;
+        if (removed)
+            ++*removed;
+    }
+    out = std::copy(text.cbegin() + kept, text.cend(), out);
+    writable.truncate(out - writable.constData());
+    return writable;
 }
 
 QByteArray EZElement::prettyXMLData(int depth) const

@@ -1,5 +1,6 @@
 #include "model/xml/EZDocument.h"
 #include "model/xml/EZElement.h"
+#include "model/xml/EZXMLOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,52 @@ TEST(EZElementTest, DropsCharactersThatXmlForbidsSoTheFileStaysReadable)
     QString longText = QString(65535, u'a') + QChar(0xD83D) + QChar(0xDE00) + QString(70000, u'<');
     EXPECT_EQ(EZElement::encodeEntities(longText),
               QString(65535, u'a') + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("&lt;").repeated(70000));
+}
+
+// What a row's value keeps: the text without the units XML cannot hold, as the writer leaves them
+// out one by one, wherever they are in a long text; a text that holds none is the same string.
+TEST(EZElementTest, WritableTextLeavesOutWhatTheWriterDropsAndCopiesNothingElse)
+{
+    const auto droppedOneByOne = [](const QString &text, qsizetype *removed) {
+        QString writable;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!EZXML::isDroppedAt(text, i))
+                writable += text[i];
+        }
+        *removed = text.size() - writable.size();
+        return writable;
+    };
+    const QString units = QStringLiteral("a\t\n\r\x01\x1F \u00E9\uD7FF\uE000\uFFFD\uFFFE\uFFFF") + QChar(0xD83D)
+                          + QChar(0xDE00);
+    QStringList texts;
+    for (QChar first : units) {
+        for (QChar second : units) {
+            for (QChar third : units)
+                texts << QString(first) + second + third;
+        }
+    }
+    // Long texts, with units to drop or keep on the edges of the blocks looked at together.
+    const QString plain = QString(100, u'p');
+    for (const qsizetype at : {0, 1, 31, 32, 33, 63, 64, 99}) {
+        for (const QString &unit : {QStringLiteral("\x01"), QStringLiteral("\n"), QString(QChar(0xD83D)),
+                                    QString(QChar(0xDE00)), QString(QChar(0xD83D)) + QChar(0xDE00)}) {
+            texts << QString(plain).insert(at, unit);
+            texts << QString(plain).insert(at, unit).insert(at + 40 > 100 ? 10 : at + 40, unit);
+        }
+    }
+    texts << QString(QChar(0x0001)) << QString(70, QChar(0x0001));
+    for (const QString &text : std::as_const(texts)) {
+        qsizetype expectedRemoved = 0;
+        const QString expected = droppedOneByOne(text, &expectedRemoved);
+        qsizetype removed = -1;
+        const QString writable = EZElement::writableText(text, &removed);
+        ASSERT_EQ(writable, expected) << qPrintable(text.toUtf8().toPercentEncoding());
+        ASSERT_EQ(removed, expectedRemoved);
+        ASSERT_FALSE(writable.isNull());
+        if (removed == 0) {
+            EXPECT_EQ(writable.constData(), text.constData()) << "a text with nothing to drop is not copied";
+        }
+    }
 }
 
 TEST(EZElementTest, AttributesKeepOneValuePerNameInTheOrderFirstSet)
