@@ -96,6 +96,19 @@ QString storePageAddress()
     return KSUserDefaults::standardUserDefaults().stringForKey(QStringLiteral("storePageAddress"));
 }
 
+// How many units the two begin with in common.
+qsizetype commonBeginning(QStringView a, QStringView b)
+{
+    constexpr qsizetype Chunk = 4096;
+    const qsizetype size = std::min(a.size(), b.size());
+    qsizetype same = 0;
+    while (size - same >= Chunk && std::memcmp(a.data() + same, b.data() + same, Chunk * sizeof(QChar)) == 0)
+        same += Chunk;
+    while (same < size && a[same] == b[same])
+        ++same;
+    return same;
+}
+
 }  // namespace
 
 QString newUUIDString()
@@ -127,11 +140,28 @@ bool stringsAreEqual(const QString &a, const QString &b, bool caseSensitive)
         return true;
     if (a.isNull() || b.isNull())
         return false;
-    if (a == b)
+    // No text normalizes to nothing.
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    qsizetype same = commonBeginning(a, b);
+    if (same == a.size() && same == b.size())
         return true;
-    const QString normalA = a.normalized(QString::NormalizationForm_C);
-    const QString normalB = b.normalized(QString::NormalizationForm_C);
-    return QString::compare(normalA, normalB, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+    // Normalizing and case folding never join anything across the start of an ASCII character: a
+    // common beginning that ends before one (or at the end) is the same in both forms, and only
+    // what follows it need be compared. A long title that was typed at its end is not normalized
+    // whole, twice, to find it changed.
+    const auto endsBeginning = [](const QString &text, qsizetype at) {
+        return at == text.size() || text.at(at).unicode() < 0x80;
+    };
+    while (same > 0 && !(endsBeginning(a, same) && endsBeginning(b, same)))
+        --same;
+    const QString restA = a.mid(same);
+    const QString restB = b.mid(same);
+    if (restA.isEmpty() || restB.isEmpty())
+        return false;
+    return QString::compare(restA.normalized(QString::NormalizationForm_C), restB.normalized(QString::NormalizationForm_C),
+                            caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive)
+           == 0;
 }
 
 QString stringOrEmpty(const QString &string)

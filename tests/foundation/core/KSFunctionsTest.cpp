@@ -69,6 +69,49 @@ TEST(KSFunctionsTest, StringsAreEqualTreatsNullAndEmptyAlike)
         EXPECT_EQ(stringsAreEqual(c.a, c.b, c.caseSensitive), c.equal) << c.a.toStdString() << " / " << c.b.toStdString();
 }
 
+// The comparison answers as normalizing both texts whole and comparing them would, also where
+// they begin alike and differ in what follows: composed and decomposed letters, marks put in
+// another order, a mark composing with an ASCII letter before it, Hangul syllables, surrogates.
+TEST(KSFunctionsTest, StringsAreEqualAnswersAsComparingTheWholeNormalizedTexts)
+{
+    const auto normalizedEqual = [](const QString &a, const QString &b, bool caseSensitive) {
+        if (a.isEmpty() && b.isEmpty())
+            return true;
+        if (a.isNull() || b.isNull())
+            return false;
+        return QString::compare(a.normalized(QString::NormalizationForm_C), b.normalized(QString::NormalizationForm_C),
+                                caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive)
+               == 0;
+    };
+    const QString units = QStringLiteral("aAe\u0301\u0327\u00E9\u00C9<\u0338\u226E\u1100\u1161\u11A8\uAC00")
+                          + QChar(0xD83D) + QChar(0xDE00);
+    QStringList shortEndings{kEmpty};
+    for (QChar unit : units)
+        shortEndings << QString(unit);
+    QStringList endings = shortEndings;
+    for (QChar first : units) {
+        for (QChar second : units)
+            endings << QString(first) + second;
+    }
+    // The last beginning is longer than the blocks the common beginning is found in.
+    const QStringList beginnings{kEmpty, QStringLiteral("x"), QStringLiteral("e"), QStringLiteral("cafe\u0301"),
+                                 QStringLiteral("\u1100"), QString(5000, u'w') + QStringLiteral("e")};
+    int differences = 0;
+    for (const QString &beginning : beginnings) {
+        const QStringList &tried = beginning.size() > 100 ? shortEndings : endings;
+        for (const QString &a : tried) {
+            for (const QString &b : tried) {
+                for (const bool caseSensitive : {true, false}) {
+                    const bool expected = normalizedEqual(beginning + a, beginning + b, caseSensitive);
+                    if (stringsAreEqual(beginning + a, beginning + b, caseSensitive) != expected && ++differences < 10)
+                        ADD_FAILURE() << qPrintable(beginning.right(8) + a) << " / " << qPrintable(beginning.right(8) + b);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
 TEST(KSFunctionsTest, PathsAreEqualOnlyForTwoPresentPathsWithTheSameCharacters)
 {
     struct Case
