@@ -32,8 +32,12 @@ QString KSTreeItemWithTitle::title() const
 
 void KSTreeItemWithTitle::setTitle(const QString &title)
 {
-    if (stringsAreEqual(title, m_title, true))
-        return;
+    if (!stringsAreEqual(title, m_title, true))
+        changeTitle(title);
+}
+
+void KSTreeItemWithTitle::changeTitle(const QString &title)
+{
     changeValue(titleKey(), m_title, title.isNull() ? title : validatedTitle(title));
     if (!isLoading() && shouldFixNamesDuplicationAfterRename())
         fixNameIfNeeded();

@@ -59,6 +59,9 @@ protected:
     virtual bool shouldFixNamesDuplicationAfterRename() const { return false; }
     // Trimmed of spaces at both ends, then every tab made a space.
     static QString validatedTitle(const QString &title);
+    bool hasStoredTitle() const { return !m_title.isEmpty(); }
+    // What setTitle does with a title it found to differ from the stored one.
+    void changeTitle(const QString &title);
 
 private:
     KSTreeItemPtr firstChildWithTitle(const QString &title, bool groupsOnly) const;

@@ -277,7 +277,15 @@ void KSTreeItemWithTitle_EventsNotifier::setTitle(const QString &newTitle)
 {
     if (stringsAreEqual(newTitle, title(), true))
         return;
-    notifyAround(KSTreeItemNotifierEventTypeRenamed, [&] { KSTreeItemWithTitle::setTitle(newTitle); });
+    // While a title is stored, title() is that one: it has just been compared, and a long title is
+    // not compared again.
+    const bool compared = hasStoredTitle();
+    notifyAround(KSTreeItemNotifierEventTypeRenamed, [&] {
+        if (compared)
+            changeTitle(newTitle);
+        else
+            KSTreeItemWithTitle::setTitle(newTitle);
+    });
 }
 
 void KSTreeItemWithTitle_EventsNotifier::moveUp()

@@ -105,6 +105,22 @@ TEST_F(TitledFixture, ChangesClimbAsTreeReportsAndAsNotificationsToTheRootsDeleg
          {u"property will B.title Default"_s, u"property did B.title Default -> new"_s},
          {u"will 5 B"_s, u"did 5 B"_s}},
         {"same title", [&] { item(u"B"_s)->setTitle(u"Default"_s); }, {}, {}},
+        {"rename of a titled row",
+         [&] {
+             item(u"B"_s)->setTitle(u"new"_s);
+             owner.take();
+             delegate.take();
+             item(u"B"_s)->setTitle(u"newer"_s);
+         },
+         {u"property will B.title new"_s, u"property did B.title new -> newer"_s}, {u"will 5 B"_s, u"did 5 B"_s}},
+        {"the same title composed otherwise",
+         [&] {
+             item(u"B"_s)->setTitle(u"caf\u00E9"_s);
+             owner.take();
+             delegate.take();
+             item(u"B"_s)->setTitle(u"cafe\u0301"_s);
+         },
+         {}, {}},
         // Out of its parent and into the row above it.
         {"indent", [&] { item(u"C"_s)->moveDown(); }, {u"will 1 C"_s, u"did 1 C"_s, u"will 0 C"_s, u"did 0 C"_s},
          {u"will 6 C"_s, u"will 0 C"_s, u"did 0 C"_s, u"will 1 C"_s, u"did 1 C"_s, u"did 6 C"_s}},
