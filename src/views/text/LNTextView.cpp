@@ -13,8 +13,10 @@
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include <sys/mman.h>
@@ -328,11 +330,14 @@ QString LNTextView::text() const
     const QTextDocument *document = this->document();
     if (document->characterCount() < LargeText)
         return text(0, document->characterCount() - 1);
-    // A large text is read paragraph by paragraph straight into one string, whose memory is asked
-    // for in large pages: filling fresh memory a small page at a time (a fault each) costs more
-    // than the copy itself.
-    QString text(document->characterCount(), Qt::Uninitialized);
-    adviseLargePages(text);
+    // A large text is read paragraph by paragraph straight into one string: the spare made when
+    // it was given, or memory asked for in large pages (filling fresh memory a small page at a
+    // time, a fault each, costs more than the copy itself).
+    QString text = takeSpare(document->characterCount());
+    if (text.isNull()) {
+        text = QString(document->characterCount(), Qt::Uninitialized);
+        adviseLargePages(text);
+    }
     QChar *out = text.data();
     for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
         if (block != document->firstBlock() && !continuesLine(block))
@@ -351,6 +356,34 @@ void LNTextView::stampGivenText(const QString &text, bool plain)
     m_changedFrom = m_changedTo = -1;
     m_givenStamp = plain ? m_textStamp : 0;
     m_givenText = plain ? text : QString();
+    m_spare = {};
+    if (text.size() >= LargeText && !isReadOnly())
+        prepareSpare(text.size());
+}
+
+void LNTextView::prepareSpare(qsizetype size)
+{
+    auto promise = std::make_shared<std::promise<QString>>();
+    m_spare = promise->get_future();
+    // Room for what is typed meanwhile.
+    const qsizetype room = size + std::max<qsizetype>(size / 16, 64 * 1024);
+    QThreadPool::globalInstance()->start([promise, room] {
+        QString spare(room, Qt::Uninitialized);
+        adviseLargePages(spare);
+        std::memset(static_cast<void *>(spare.data()), 0, room * sizeof(QChar));
+        promise->set_value(std::move(spare));
+    });
+}
+
+QString LNTextView::takeSpare(qsizetype size) const
+{
+    // Never waited for: touching the memory here would cost what the spare saves.
+    if (!m_spare.valid() || m_spare.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return {};
+    QString spare = m_spare.get();
+    if (spare.size() < size)
+        return {};
+    return spare;
 }
 
 std::optional<LNTextView::GivenText> LNTextView::givenText() const

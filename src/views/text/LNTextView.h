@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -203,4 +204,11 @@ private:
     quint64 m_givenStamp = 0;
     // A new text was put in: it is the one textSince's changes are counted from.
     void stampGivenText(const QString &text, bool plain);
+    // While a long text is edited: a string of its size and some room, its memory touched on
+    // another thread, which the next text() fills instead of fresh memory (a page fault every few
+    // KB of a long text costs the window more than the copy itself). Made when such a text is given.
+    mutable std::future<QString> m_spare;
+    void prepareSpare(qsizetype size);
+    // The spare string when it is ready and large enough; null otherwise.
+    QString takeSpare(qsizetype size) const;
 };

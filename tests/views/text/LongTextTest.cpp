@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -72,6 +73,25 @@ TEST(LongTextTest, ATextComesOutAsItWentIn)
         EXPECT_EQ(view.text(), c.expected.isNull() ? c.text : c.expected);
         EXPECT_GE(view.document()->blockCount(), c.paragraphs);
         expectPieces(view);
+    }
+}
+
+// An editable view given a large text prepares memory for reading it whole; what it reads is the
+// same whether that memory is ready, too small for what was typed, or already used.
+TEST(LongTextTest, ALargeTextBeingEditedComesOutAsTyped)
+{
+    LNTextView view;
+    const QString text = words(LNTextView::LargeText + 10);
+    for (const qsizetype typed : {qsizetype(1), qsizetype(LNTextView::LargeText / 8)}) {
+        SCOPED_TRACE(typed);
+        view.setText(text);
+        QThreadPool::globalInstance()->waitForDone();
+        QTextCursor cursor(view.document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QString(typed, u'x'));
+        EXPECT_EQ(view.text(), text + QString(typed, u'x'));
+        cursor.insertText(u"y"_s);
+        EXPECT_EQ(view.text(), text + QString(typed, u'x') + u'y');
     }
 }
 
