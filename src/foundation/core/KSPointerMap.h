@@ -16,7 +16,9 @@
 // makes none before it has them all. Arrays of 2 MB and more are mapped
 // for transparent huge pages: a page fault then brings in 2 MB rather than 4 KB, and a million
 // entries' 48 MB cost a few dozen faults rather than twelve thousand (a fault costs several
-// microseconds on a virtual machine, and more while other threads of the program run).
+// microseconds on a virtual machine, and more while other threads of the program run). Those
+// faults are a thread's of their own: such an array made ahead, or made for room reserved, has its
+// pages brought in there while the map's own thread goes on.
 #pragma once
 
 #include <QtGlobal>
@@ -35,7 +37,11 @@
 // pages (a hint: where they are off, small pages serve). Null when the system has no memory left.
 namespace KSPointerMapMemory {
 void *allocate(size_t bytes);
-// `bytes` as the block was allocated with.
+// Has a thread of its own bring in the pages of a block of 2 MB or more (as a write would, not
+// changing what they hold), so that the writes to come find them in: the cost of fresh memory
+// falls on that thread rather than on the caller's. False for a smaller block (nothing done).
+bool bringInAhead(void *block, size_t bytes);
+// `bytes` as the block was allocated with. Stops a bringing in under way first.
 void free(void *block, size_t bytes);
 }  // namespace KSPointerMapMemory
 
@@ -66,6 +72,7 @@ class KSPointerMap
         size_t touchedPages = 0;  // from the first
         size_t every = 1;         // insertions a page, while the map touches it
         size_t countdown = 0;
+        bool broughtIn = false;   // a thread of its own brings its pages in
         explicit operator bool() const { return array != nullptr; }
         void reset() { *this = Next(); }
         // Touches the next page: the first slot that begins on it.
@@ -219,6 +226,10 @@ private:
         const bool prepared = m_next && m_next.count == slotCount;
         const bool touched = prepared && m_next.touchedPages == m_next.pages;
         std::unique_ptr<Slot[], Free> old = prepared ? std::move(m_next.array) : makeSlots(slotCount);
+        // Made now for room reserved ahead of its entries: what the moves below leave untouched
+        // comes in away from the caller.
+        if (!prepared && m_size * 4 < qsizetype(slotCount))
+            KSPointerMapMemory::bringInAhead(old.get(), slotCount * sizeof(Slot));
         m_next.reset();
         old.swap(m_slots);
         const size_t oldCount = std::exchange(m_slotCount, slotCount);
@@ -250,7 +261,10 @@ private:
 
     // From 7/16 full on (and once it holds the entries reserved for), a large map makes the array it
     // will grow into and touches its pages, one every few insertions, so that they are all in when
-    // it is half full.
+    // it is half full. An array of huge pages has its pages brought in by a thread of its own
+    // instead: a huge page's fault clears 2 MB (milliseconds on a virtual machine), and touched
+    // from the map's own thread, one every few insertions, a million entries' array cost that
+    // thread a tenth of a second over a few of its slices.
     void prepareNext()
     {
         if (!m_next) {
@@ -261,11 +275,12 @@ private:
             m_next.array = makeSlots(count);
             m_next.count = count;
             m_next.pages = pageIn(m_next.array.get(), count - 1) + 1;
+            m_next.broughtIn = KSPointerMapMemory::bringInAhead(m_next.array.get(), count * sizeof(Slot));
             // The insertions left before half full, over the pages, with room to spare.
             m_next.every = qMax<size_t>(1, (m_slotCount / 2 - size_t(m_size)) / (m_next.pages * 2));
             m_next.countdown = 0;
         }
-        if (m_next.touchedPages == m_next.pages || m_next.countdown-- > 0)
+        if (m_next.broughtIn || m_next.touchedPages == m_next.pages || m_next.countdown-- > 0)
             return;
         m_next.countdown = m_next.every - 1;
         m_next.touchPage();
