@@ -45,8 +45,8 @@ constexpr qint64 kExpansionStepMs = 6;
 // A slice of expand-all or collapse-all walks as many items as the slices before it, all their
 // costs counted (the items changed and those that hear of it, the rows made and shown), say take
 // about this long; the first walks this many.
-constexpr qint64 kExpansionSliceMs = 8;
-constexpr qsizetype kFirstExpansionSliceItems = 4096;
+constexpr qint64 kExpansionSliceMs = 6;
+constexpr qsizetype kFirstExpansionSliceItems = 2048;
 constexpr qsizetype kLeastExpansionSliceItems = 256;
 
 bool isNoRow(qsizetype row)
@@ -662,10 +662,13 @@ bool KSOutlineViewModel::timedExpansionSlice(ExpansionWalk &walk)
     const bool done = changeExpansionSlice(walk, true);
     // The walk alone is a third of a slice or less, and what the rest costs an item differs from
     // outline to outline (the rows' sizes, the reports' receivers) and from moment to moment (fresh
-    // memory, other work of the machine): the slices so far tell, the latest counting most.
-    const double fitting = double(walk.visited - before) * kExpansionSliceMs * 1e6 / double(qMax<qint64>(clock.nsecsElapsed(), 1));
-    walk.sliceItems = qBound(kLeastExpansionSliceItems, qsizetype((double(walk.sliceItems) + fitting) / 2),
-                             m_itemsPerExpansionStep);
+    // memory, the first changes the journal notes, other work of the machine): the slices so far
+    // tell. A slice that took too long makes the next as short as it says at once; one that was
+    // quick lets the next grow halfway toward what it says.
+    const double fitting =
+        double(walk.visited - before) * kExpansionSliceMs * 1e6 / double(qMax<qint64>(clock.nsecsElapsed(), 1));
+    const double next = fitting < double(walk.sliceItems) ? fitting : (double(walk.sliceItems) + fitting) / 2;
+    walk.sliceItems = qBound(kLeastExpansionSliceItems, qsizetype(next), m_itemsPerExpansionStep);
     return done;
 }
 
