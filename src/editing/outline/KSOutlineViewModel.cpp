@@ -596,6 +596,13 @@ void KSOutlineViewModel::changeExpansionInSteps(bool expanded, const KSTreeItemL
     if (items)
         walk->items = *items;
     walk->changed = changed;
+    // The items that change, and opening, the rows to come: about as many as the tree holds, or
+    // as the list names. Made room for at once, the list grows without moving what it holds, and
+    // the rows' index without moving its entries from array to array in slices of its own.
+    const qsizetype coming = items ? items->size() : walk->root ? walk->root->treeSizeHint() : 0;
+    changed->reserve(changed->size() + coming);
+    if (expanded)
+        m_rows.prepareFor(items ? m_rows.size() + coming : coming);
     m_expansionAhead = std::move(walk);
     // It starts where the batch brings the rows up to date; outside one, now.
     if (m_isMultipleUpdates == 0)

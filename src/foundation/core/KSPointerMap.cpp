@@ -25,17 +25,19 @@ struct BringingIn
     bool stopped = false;
 };
 
+// Never destroyed: a thread still bringing pages in as the program ends reaches them after the
+// static objects are gone.
 std::mutex &bringingInMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto *mutex = new std::mutex;
+    return *mutex;
 }
 
 // By block, while their pages come in.
 std::unordered_map<void *, std::shared_ptr<BringingIn>> &bringingIn()
 {
-    static std::unordered_map<void *, std::shared_ptr<BringingIn>> blocks;
-    return blocks;
+    static auto *blocks = new std::unordered_map<void *, std::shared_ptr<BringingIn>>;
+    return *blocks;
 }
 
 }  // namespace
@@ -84,6 +86,12 @@ bool KSPointerMapMemory::bringInAhead(void *block, size_t bytes)
             bringingIn().erase(found);
     }).detach();
     return true;
+}
+
+bool KSPointerMapMemory::isBroughtIn(void *block)
+{
+    const std::lock_guard lock(bringingInMutex());
+    return !bringingIn().contains(block);
 }
 
 void KSPointerMapMemory::free(void *block, size_t bytes)
