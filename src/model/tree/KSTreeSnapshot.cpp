@@ -175,7 +175,8 @@ KSTreeSnapshot::~KSTreeSnapshot()
 
 std::atomic<quint64> KSTreeSnapshot::s_epoch = 1;
 
-std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &root, qsizetype expectedItems)
+std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &root, qsizetype expectedItems,
+                                                          const EachItem &visit)
 {
     auto snapshot = std::make_shared<KSTreeSnapshot>();
     const size_t items = expectedItems > 0 ? size_t(expectedItems) : itemsIn(root);
@@ -183,7 +184,7 @@ std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &roo
     if (snapshot->m_records.capacity() < items)
         snapshot->m_records.reserve(withRoom(items));
     snapshot->m_rootSerial = root.serial();
-    snapshot->add(root, items, root.serial());
+    snapshot->add(root, items, root.serial(), visit ? &visit : nullptr);
     trim(snapshot->m_records);
     trim(snapshot->m_bytes);
     trim(snapshot->m_strings);
@@ -355,16 +356,22 @@ void KSTreeSnapshot::Maker::finish()
 
 // ---- in one pass ----------------------------------------------------------------------------------
 
-void KSTreeSnapshot::add(const KSTreeItem &item, size_t itemsInAll, quint64 tree)
+void KSTreeSnapshot::add(const KSTreeItem &item, size_t itemsInAll, quint64 tree, const EachItem *visit)
 {
     const size_t index = m_records.size();
     if (itemsInAll > 0) {
         makeRoom(m_bytes, index, itemsInAll);
         makeRoom(m_strings, index, itemsInAll);
     }
+    if (visit)
+        (*visit)(item);
     addRecord(item, tree);
+    // The children's memory is asked for at once rather than one child after the other: a large
+    // tree is spread over far more memory than the caches hold.
     for (const KSTreeItemPtr &child : item.fastEnumerator())
-        add(*child, itemsInAll, tree);
+        __builtin_prefetch(child.get());
+    for (const KSTreeItemPtr &child : item.fastEnumerator())
+        add(*child, itemsInAll, tree, visit);
     m_records[index].subtreeSize = quint32(m_records.size() - index);
 }
 
