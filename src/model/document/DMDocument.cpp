@@ -285,9 +285,7 @@ void DMDocument::readyContentToTakeIn(int observation, qsizetype itemsRead)
 {
     if (!m_context)
         return;
-    m_context->setIsObservable(observation);
-    m_context->indexTreeIDs(itemsRead);
-    m_contextSnapshot = KSTreeSnapshot::make(*m_context, itemsRead);
+    m_contextSnapshot = m_context->readyTreeRead(observation, itemsRead);
 }
 
 void DMDocument::unloadContentDeep(bool deep)

@@ -284,7 +284,12 @@ bool KSTreeItem::shouldCopyProperty(const QString &) const
 
 void KSTreeItem::forEachChildWithProperties(const std::function<void(const KSTreeItemPtr &)> &callback) const
 {
-    for (const KSTreeItemPtr &child : m_childCollection.toArray())
+    const KSTreeItemList children = m_childCollection.toArray();
+    // Asked for at once: the walks of a counter through a large tree wait on memory, one item
+    // after the other otherwise.
+    for (const KSTreeItemPtr &child : children)
+        __builtin_prefetch(child.get());
+    for (const KSTreeItemPtr &child : children)
         callback(child);
     for (const KSTreeItemPropertyKey *key : classInfo().treeItemKeys()) {
         if (const KSTreeItemPtr value = builtHeldTree(*key))

@@ -179,6 +179,8 @@ public:
     bool isObservable() const { return m_isObservable > 0; }
     int observationCounter() const { return m_isObservable; }
     void setIsObservable(int observable);
+    // Of this item alone, for walks that reach every item of a subtree themselves.
+    void setOwnObservation(int observable);
     void addKVOObservers() { m_kvoObserversEnabler = true; }
     void removeKVOObservers() { m_kvoObserversEnabler = false; }
     bool kvoObserversEnabler() const { return m_kvoObserversEnabler; }
@@ -250,6 +252,10 @@ public:
     // that knows about how many items the tree has (rows just read) gives the index room for
     // them at once, instead of the index growing step by step.
     void indexTreeIDs(qsizetype expectedItems = 0);
+    // For the root of a tree just read, which nothing else holds yet: setIsObservable(observation)
+    // and indexTreeIDs(expectedItems), and the tree's snapshot made, in one walk of the tree where
+    // each would walk it (a million rows, whose memory is mostly out of the caches by then).
+    std::shared_ptr<const KSTreeSnapshot> readyTreeRead(int observation, qsizetype expectedItems);
     KSTreeItemPtr mainItem() const { return rootItem(); }
     // Like rootItem, but goes on from a tree held as a value into the tree of its holder.
     KSTreeItemPtr topItem() const;

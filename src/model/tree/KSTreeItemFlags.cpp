@@ -91,12 +91,17 @@ void KSTreeItem::endObservation()
 
 void KSTreeItem::setIsObservable(int observable)
 {
+    setOwnObservation(observable);
+    forEachChildWithProperties([observable](const KSTreeItemPtr &item) { item->setIsObservable(observable); });
+}
+
+void KSTreeItem::setOwnObservation(int observable)
+{
     if (observable != 0 && m_isObservable == 0)
         addKVOObservers();
     else if (observable == 0 && m_isObservable != 0)
         removeKVOObservers();
     m_isObservable = observable;
-    forEachChildWithProperties([observable](const KSTreeItemPtr &item) { item->setIsObservable(observable); });
 }
 
 void KSTreeItem::beginMultipleChanges()

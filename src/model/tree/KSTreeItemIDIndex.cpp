@@ -1,5 +1,7 @@
 #include "KSTreeItemIDIndex.h"
 
+#include "KSTreeSnapshot.h"
+
 #include <functional>
 
 // ---- the tree's ID index -----------------------------------------------------------------------
@@ -73,6 +75,28 @@ KSTreeItemPtr KSTreeItem::anyItemBelow(const std::function<bool(const KSTreeItem
 void KSTreeItem::indexTreeIDs(qsizetype expectedItems)
 {
     rootItem()->rootIndex(expectedItems);
+}
+
+std::shared_ptr<const KSTreeSnapshot> KSTreeItem::readyTreeRead(int observation, qsizetype expectedItems)
+{
+    if (m_treeIndex || parent()) {
+        setIsObservable(observation);
+        indexTreeIDs(expectedItems);
+        return KSTreeSnapshot::make(*this, expectedItems);
+    }
+    auto *index = new IDIndex(*this, size_t(std::max<qsizetype>(expectedItems, 0)));
+    // The snapshot reads every item of the tree (its held trees aside) once, in the same order as
+    // the other two walks would.
+    return KSTreeSnapshot::make(*this, expectedItems, [index, observation](const KSTreeItem &read) {
+        auto &item = const_cast<KSTreeItem &>(read);  // an item of this tree, which is not const
+        item.setOwnObservation(observation);
+        for (const KSTreeItemPropertyKey *key : item.classInfo().treeItemKeys()) {
+            if (const KSTreeItemPtr held = item.builtHeldTree(*key))
+                held->setIsObservable(observation);
+        }
+        item.m_treeIndex = index;
+        index->add(item);
+    });
 }
 
 void KSTreeItem::moveSubtreeToIndex(IDIndex *index)

@@ -5,9 +5,13 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +58,24 @@ void makeRoom(Vector &vector, size_t itemsDone, size_t itemsInAll)
         return;
     const size_t projected = vector.size() * itemsInAll / itemsDone + vector.size() / 8 + kMargin;
     vector.reserve(std::max(projected, vector.capacity() + vector.capacity() / 2));
+}
+
+// The fresh memory of a large reservation about to be written whole, faulted in at once: page by
+// page, on a virtualised machine, the faults take about twice as long as the writing they make room for.
+template<typename Vector>
+void faultInRoom(const Vector &vector)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr size_t kLeast = size_t(1) << 20;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto *data = reinterpret_cast<const char *>(vector.data());
+    const uintptr_t from = (uintptr_t(data + vector.size() * sizeof(*vector.data())) + page - 1) & ~(page - 1);
+    const uintptr_t to = uintptr_t(data + vector.capacity() * sizeof(*vector.data())) & ~(page - 1);
+    if (to > from && to - from >= kLeast)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);  // else as they come
+#else
+    Q_UNUSED(vector)
+#endif
 }
 
 // Room for a few items more than a snapshot of that many items took.
@@ -175,15 +197,18 @@ KSTreeSnapshot::~KSTreeSnapshot()
 
 std::atomic<quint64> KSTreeSnapshot::s_epoch = 1;
 
-std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &root, qsizetype expectedItems)
+std::shared_ptr<const KSTreeSnapshot> KSTreeSnapshot::make(const KSTreeItem &root, qsizetype expectedItems,
+                                                          const EachItem &visit)
 {
     auto snapshot = std::make_shared<KSTreeSnapshot>();
     const size_t items = expectedItems > 0 ? size_t(expectedItems) : itemsIn(root);
     snapshot->takeSpareStorage(items);
-    if (snapshot->m_records.capacity() < items)
+    if (snapshot->m_records.capacity() < items) {
         snapshot->m_records.reserve(withRoom(items));
+        faultInRoom(snapshot->m_records);
+    }
     snapshot->m_rootSerial = root.serial();
-    snapshot->add(root, items, root.serial());
+    snapshot->add(root, items, root.serial(), visit ? &visit : nullptr);
     trim(snapshot->m_records);
     trim(snapshot->m_bytes);
     trim(snapshot->m_strings);
@@ -355,16 +380,22 @@ void KSTreeSnapshot::Maker::finish()
 
 // ---- in one pass ----------------------------------------------------------------------------------
 
-void KSTreeSnapshot::add(const KSTreeItem &item, size_t itemsInAll, quint64 tree)
+void KSTreeSnapshot::add(const KSTreeItem &item, size_t itemsInAll, quint64 tree, const EachItem *visit)
 {
     const size_t index = m_records.size();
     if (itemsInAll > 0) {
         makeRoom(m_bytes, index, itemsInAll);
         makeRoom(m_strings, index, itemsInAll);
     }
+    if (visit)
+        (*visit)(item);
     addRecord(item, tree);
+    // The children's memory is asked for at once rather than one child after the other: a large
+    // tree is spread over far more memory than the caches hold.
     for (const KSTreeItemPtr &child : item.fastEnumerator())
-        add(*child, itemsInAll, tree);
+        __builtin_prefetch(child.get());
+    for (const KSTreeItemPtr &child : item.fastEnumerator())
+        add(*child, itemsInAll, tree, visit);
     m_records[index].subtreeSize = quint32(m_records.size() - index);
 }
 

@@ -21,6 +21,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -47,8 +48,11 @@ class KSTreeSnapshot
 
 public:
     // expectedItems, when the caller knows about how many items the tree has (rows just read),
-    // spares counting them first.
-    static std::shared_ptr<const KSTreeSnapshot> make(const KSTreeItem &root, qsizetype expectedItems = 0);
+    // spares counting them first. visit, when given, is called with each item of the tree (not of
+    // its held trees) as the snapshot reads it, for work that would otherwise walk the tree again.
+    using EachItem = std::function<void(const KSTreeItem &)>;
+    static std::shared_ptr<const KSTreeSnapshot> make(const KSTreeItem &root, qsizetype expectedItems = 0,
+                                                      const EachItem &visit = {});
     // A snapshot of the tree of `root` now, given `previous`, the last snapshot made of that tree
     // (by make() or by makeChanges()): only the items that changed since are read now, in a walk
     // from the root down the changed branches; the rest is copied from `previous` when the
@@ -186,7 +190,7 @@ private:
 
     // itemsInAll: the items of the whole snapshot, to size its storage once. tree: the serial of
     // the root, which the items note as the tree last recorded in.
-    void add(const KSTreeItem &item, size_t itemsInAll, quint64 tree);
+    void add(const KSTreeItem &item, size_t itemsInAll, quint64 tree, const EachItem *visit = nullptr);
     // The changed branches below the item, as makeChanges() reads them.
     void addChanges(const KSTreeItem &item, quint64 tree);
     void addRecord(const KSTreeItem &item, quint64 tree);

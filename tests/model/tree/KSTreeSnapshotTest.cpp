@@ -380,3 +380,67 @@ TEST(KSTreeSnapshotTest, SnapshotsCompletedAndDroppedOnAnotherThreadStayWhole)
     last.reset();
     KSTreeSnapshot::releaseSpareStorage();
 }
+
+// Rows just read are readied for the window in one walk that makes their snapshot: they end as the
+// walks one by one leave them (observed, every row in the index of IDs, the snapshot the tree's
+// last), also where a row repeats another's ID, and a tree that is not a fresh root is readied by
+// those walks.
+TEST(KSTreeSnapshotTest, RowsReadAreReadiedInOneWalkAsTheWalksOneByOneWould)
+{
+    enum class Root { Fresh, IndexedAlready, AChild };
+    const struct
+    {
+        const char *name;
+        Root root;
+        int observation;
+    } cases[] = {
+        {"a fresh root, observed", Root::Fresh, 1},
+        {"a fresh root, not observed", Root::Fresh, 0},
+        {"a root indexed already", Root::IndexedAlready, 2},
+        {"the root of a subtree", Root::AChild, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Row root = KSTreeItem::create<DMDocumentInnerObject>();
+        root->setIsGroup(true);
+        addRows(root, 4, 3, u"r"_s);
+        const auto repeated = KSTreeItem::create<DMDocumentInnerObject>();
+        repeated->setID(root->totalChildAtIndex(0)->ID());  // a damaged file's
+        std::dynamic_pointer_cast<DMDocumentInnerObject>(root->totalChildAtIndex(1))->addChild(repeated);
+        root->totalChildAtIndex(2)->setIsExpanded(false);
+        const KSTreeItemPtr same = root->copy();
+        const Row parent = KSTreeItem::create<DMDocumentInnerObject>();
+        if (c.root == Root::IndexedAlready)
+            root->indexTreeIDs();
+        if (c.root == Root::AChild) {
+            parent->setIsGroup(true);
+            parent->addChild(root);
+        }
+
+        const std::shared_ptr<const KSTreeSnapshot> snapshot = root->readyTreeRead(c.observation, 0);
+        same->setIsObservable(c.observation);
+        same->indexTreeIDs();
+
+        ASSERT_TRUE(snapshot);
+        EXPECT_EQ(KSTreeSnapshot::makeChanges(*root, snapshot), snapshot);
+        expectSameTree(*snapshot->thaw(), *root);
+        const KSTreeItemList items = root->allElementsArray();
+        EXPECT_EQ(root->rootItem()->treeSizeHint(), c.root == Root::AChild ? items.size() + 1 : items.size());
+        if (c.root != Root::AChild) {
+            EXPECT_EQ(root->itemByID(repeated->ID()), root->totalChildAtIndex(0));
+            const auto counts = root->expansionCountsBelow();
+            const auto walked = same->expansionCountsBelow();
+            ASSERT_TRUE(counts && walked);
+            EXPECT_EQ(counts->openWithChildren, walked->openWithChildren);
+            EXPECT_EQ(counts->closedWithChildren, walked->closedWithChildren);
+        }
+        for (const KSTreeItemPtr &item : items) {
+            SCOPED_TRACE(item->ID().toStdString());
+            EXPECT_EQ(item->observationCounter(), c.observation);
+            EXPECT_EQ(item->kvoObserversEnabler(), c.observation != 0);
+            const KSTreeItemPtr found = root->itemByID(item->ID());
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->ID(), item->ID());
+        }
+    }
+}
