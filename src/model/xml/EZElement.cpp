@@ -196,9 +196,15 @@ QString EZElement::encodeAttributeValue(const QString &text)
 
 QString EZElement::writableText(const QString &text, qsizetype *removed)
 {
+    // Nearly every text holds nothing to drop: a first look, for any unit that could be one (a
+    // control character, half of a surrogate pair, U+FFFE or U+FFFF), settles most of them.
+    const auto *units = text.utf16();
+    qsizetype first = 0;
+    while (first < text.size() && units[first] >= 0x20 && units[first] < 0xD800)
+        ++first;
     qsizetype count = 0;
     QString writable;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = first; i < text.size(); ++i) {
         if (EZXML::isDroppedAt(text, i)) {
             if (count++ == 0)
                 writable = text.first(i);
