@@ -237,6 +237,8 @@ public:
 
     QString text(std::string_view utf8) override { return attributeText(m_texts, utf8); }
 
+    bool ignoresTextOf(std::string_view name) const { return m_reader->ignoresTextOf(name); }
+
     void start(const XML_Char *name, const XML_Char **attributes) override
     {
         if (m_built.empty()) {
@@ -314,8 +316,10 @@ public:
 
     void start(const XML_Char *name, const XML_Char **attributes) override
     {
+        const std::string_view nameBytes(name);
+        m_textIgnored.push_back(m_feed->ignoresTextOf(nameBytes));
         m_chunk.push_back(kStart);
-        appendString(name);
+        m_chunk.append(nameBytes.data(), nameBytes.size() + 1);
         for (const XML_Char **attribute = attributes; *attribute; attribute += 2) {
             appendString(attribute[0]);
             appendString(attribute[1]);
@@ -327,6 +331,8 @@ public:
 
     void characters(std::string_view text) override
     {
+        if (m_textIgnored.back())
+            return;  // the indentation between rows, mostly
         // expat's pieces of one text go over as one.
         if (m_textLengthAt == std::string::npos) {
             m_chunk.push_back(kText);
@@ -343,6 +349,7 @@ public:
 
     void end() override
     {
+        m_textIgnored.pop_back();
         m_chunk.push_back(kEnd);
         m_textLengthAt = std::string::npos;
         sendWhenFull();
@@ -469,6 +476,8 @@ private:
     // The parse's side.
     std::string m_chunk;
     size_t m_textLengthAt = std::string::npos;  // where the last event's length stands, when it is a text
+    // For each open element, the claimed one first: whether its own text is dropped.
+    std::vector<bool> m_textIgnored = {false};
     // Between the two.
     std::mutex m_mutex;
     std::condition_variable m_ready;  // a chunk came, or the end
