@@ -226,6 +226,8 @@ public:
     virtual void end() = 0;
     // The claimed element ends: what its reader makes of it.
     virtual std::unique_ptr<EZElement> finish() = 0;
+    // Whether text at this point of the claim goes anywhere.
+    virtual bool takesText() const { return true; }
 };
 
 // Feeds a claim's reader: the elements it takes go to it as they come, those it leaves to the
@@ -360,6 +362,8 @@ public:
         stop(Stop::Drain);
         return m_feed->finish();
     }
+
+    bool takesText() const override { return !m_textIgnored.back(); }
 
 private:
     static constexpr char kStart = 'S';
@@ -564,6 +568,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     bool syntheticRootPending = false;
     bool sawDoctype = false;
     bool isSetUp = false;
+    bool handlesText = true;  // expat has the handler of character data
     StringPool names;
     StringPool texts;
 
@@ -637,6 +642,17 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
             if (keepsMixedContent())
                 giveTextRun(built[level], level);
             giveText(built[level], openTexts[level]);
+        }
+    }
+
+    // expat is given no handler for text where the claim under way has no use for it: the
+    // indentation between rows is most of the text of an outline, in pieces.
+    void followClaimsText()
+    {
+        const bool taken = !claimFeed || claimFeed->takesText();
+        if (taken != handlesText) {
+            handlesText = taken;
+            XML_SetCharacterDataHandler(parser, taken ? &Parse::characterData : nullptr);
         }
     }
 
@@ -719,6 +735,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         case Mode::InClaim:
             self.claimFeed->start(name, attributes);
             self.modes.push_back(Mode::InClaim);
+            self.followClaimsText();
             return;
         case Mode::Built:
             break;
@@ -763,12 +780,14 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
             break;
         case Mode::InClaim:
             self.claimFeed->end();
+            self.followClaimsText();
             break;
         case Mode::Claimed:
             if (std::unique_ptr<EZElement> element = std::exchange(self.claimFeed, nullptr)->finish()) {
                 element->setParent(self.claimParent);
                 self.claimParent->addChild(std::move(element));
             }
+            self.followClaimsText();
             break;
         }
     }
@@ -837,6 +856,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         XML_SetElementHandler(parser, &Parse::startElement, &Parse::endElement);
         XML_SetStartDoctypeDeclHandler(parser, &Parse::startDoctype);
         XML_SetCharacterDataHandler(parser, &Parse::characterData);
+        handlesText = true;
         XML_SetEntityDeclHandler(parser, &Parse::entityDeclaration);
         XML_SetExternalEntityRefHandler(parser, &Parse::refuseExternalEntity);
         XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);

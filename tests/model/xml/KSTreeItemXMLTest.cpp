@@ -605,7 +605,7 @@ TEST_F(KSTreeItemXMLTest, RowsReadWhileParsedMatchTheElementReaderOnTextsThatStr
                                            "<![CDATA[<c> & d]]>&#x263A;</note><ID>n</ID></ChildItem>"},
         {"text inside rows, their lists of children and their values",
          "<isGroup className=\"NSNumber\">1</isGroup>\n\t<ChildItem className=\"ValuesItem\">stray\n\t"
-         "<isGroup className=\"NSNumber\">1</isGroup> <title className=\"NSString\">a <b/>\n\t<c>c</c> d</title>"
+         "<isGroup className=\"NSNumber\">1</isGroup> <title className=\"NSString\">a <b/>\n\t<c>c</c><ChildItems>x</ChildItems> d</title>"
          "\n<ID>r</ID><ChildItems> ids <ID>x</ID>\n\t<ID>y</ID> </ChildItems>\n\t" + row("x") + " \n</ChildItem>\n"},
         {"lists of children that miscount them",
          "<isGroup className=\"NSNumber\">1</isGroup><ChildItems><ID>a</ID><ID>b</ID><ID>c</ID><x><ID>d</ID></x>"
