@@ -333,8 +333,6 @@ public:
 
     void characters(std::string_view text) override
     {
-        if (m_textIgnored.back())
-            return;  // the indentation between rows, mostly
         // expat's pieces of one text go over as one.
         if (m_textLengthAt == std::string::npos) {
             m_chunk.push_back(kText);
@@ -480,7 +478,8 @@ private:
     // The parse's side.
     std::string m_chunk;
     size_t m_textLengthAt = std::string::npos;  // where the last event's length stands, when it is a text
-    // For each open element, the claimed one first: whether its own text is dropped.
+    // For each open element, the claimed one first: whether its own text is dropped (expat is then
+    // given no handler for it, see takesText()).
     std::vector<bool> m_textIgnored = {false};
     // Between the two.
     std::mutex m_mutex;
