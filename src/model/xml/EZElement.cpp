@@ -198,9 +198,9 @@ QString EZElement::writableText(const QString &text, qsizetype *removed)
 {
     // Nearly every text holds nothing to drop: a first look, for any unit that could be one (a
     // control character, half of a surrogate pair, U+FFFE or U+FFFF), settles most of them.
-    const auto *units = text.utf16();
+    const QChar *units = text.constData();
     qsizetype first = 0;
-    while (first < text.size() && units[first] >= 0x20 && units[first] < 0xD800)
+    while (first < text.size() && units[first].unicode() >= 0x20 && units[first].unicode() < 0xD800)
         ++first;
     qsizetype count = 0;
     QString writable;
