@@ -83,50 +83,43 @@ bool isNamed(const QString &name, const QString &expected)
     return name.size() == expected.size() && name.compare(expected, Qt::CaseInsensitive) == 0;
 }
 
-bool isAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
-}
-
 char16_t asciiLower(char16_t c)
 {
     return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
 }
 
 // The same for a name as the parse gives it, in UTF-8, and one of the item XML's names (which are
-// ASCII): each element's name is matched against several, an ASCII name by its bytes. Only a name
-// with other characters, which may fold to ASCII ones, is compared as text; it takes at least as
-// many bytes as the name it may match has characters.
+// ASCII): each element's name is matched against several. As far as the name is ASCII its bytes
+// stand where the expected name's characters do, and a name that differs there, or that has more
+// or fewer ASCII characters, is no match; only a name with another character in that stretch,
+// which may fold to an ASCII one, is compared as text.
 bool isNamed(std::string_view name, const QString &expected)
 {
-    if (name.size() == size_t(expected.size())) {
-        const auto *units = expected.utf16();
-        for (size_t i = 0; i < name.size(); ++i) {
-            const uchar c = uchar(name[i]);
-            if (c >= 0x80)
-                return isNamed(QString::fromUtf8(name), expected);
-            if (asciiLower(c) != asciiLower(units[i]))
-                return false;
-        }
-        return true;
+    const QChar *units = expected.constData();
+    const size_t common = std::min(name.size(), size_t(expected.size()));
+    for (size_t i = 0; i < common; ++i) {
+        const uchar c = uchar(name[i]);
+        if (c >= 0x80)
+            return isNamed(QString::fromUtf8(name), expected);
+        if (asciiLower(c) != asciiLower(units[i].unicode()))
+            return false;
     }
-    return name.size() > size_t(expected.size()) && !isAscii(name) && isNamed(QString::fromUtf8(name), expected);
+    return name.size() == size_t(expected.size());
 }
 
-// Whether a key's name is that UTF-8 name, exactly.
+// Whether a key's name is that UTF-8 name, exactly, by the same look along its ASCII start.
 bool isKeyNamed(const QString &key, std::string_view name)
 {
-    if (name.size() != size_t(key.size()))
-        return !isAscii(name) && key == QString::fromUtf8(name);
-    const auto *units = key.utf16();
-    for (size_t i = 0; i < name.size(); ++i) {
+    const QChar *units = key.constData();
+    const size_t common = std::min(name.size(), size_t(key.size()));
+    for (size_t i = 0; i < common; ++i) {
         const uchar c = uchar(name[i]);
         if (c >= 0x80)
             return key == QString::fromUtf8(name);
-        if (c != units[i])
+        if (c != units[i].unicode())
             return false;
     }
-    return true;
+    return name.size() == size_t(key.size());
 }
 
 // The last child element of that name; the item XML's reading lets a later element win.
