@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include <array>
 #include <functional>
 #include <string_view>
 
@@ -13,16 +14,29 @@ constexpr bool isDashAt(qsizetype i)
     return i == 8 || i == 13 || i == 18 || i == 23;
 }
 
-int hexValue(char16_t c)
+// For each ASCII character: its value as a hex digit in the low four bits, with a bit that tells
+// an upper-case letter, one for a lower-case letter, and one for a character that is no digit.
+// IDs are random: a test of each digit's range guessed wrong at every other digit.
+constexpr quint8 kUpperDigit = 0x10;
+constexpr quint8 kLowerDigit = 0x20;
+constexpr quint8 kNoDigit = 0x40;
+
+constexpr std::array<quint8, 128> hexDigits()
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
+    std::array<quint8, 128> digits{};
+    for (int c = 0; c < 128; ++c) {
+        if (c >= '0' && c <= '9')
+            digits[c] = quint8(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            digits[c] = quint8(c - 'A' + 10) | kUpperDigit;
+        else if (c >= 'a' && c <= 'f')
+            digits[c] = quint8(c - 'a' + 10) | kLowerDigit;
+        else
+            digits[c] = kNoDigit;
+    }
+    return digits;
 }
+constexpr std::array<quint8, 128> kHexDigits = hexDigits();
 
 }  // namespace
 
@@ -37,32 +51,30 @@ void KSItemID::assign(QStringView text, const QString *shared)
         return;
     }
     if (text.size() == 36) {
-        quint64 halves[2] = {0, 0};
-        bool upper = false;
-        bool lower = false;
-        bool uuid = true;
-        int digit = 0;
-        for (qsizetype i = 0; i < 36 && uuid; ++i) {
-            const char16_t c = text[i].unicode();
-            if (isDashAt(i)) {
-                uuid = c == u'-';
-                continue;
+        // The 32 digits, the dashes between them left out: the first 16 make the high half.
+        static constexpr std::array<quint8, 32> kDigitAt = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11,
+                                                            12, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25,
+                                                            26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+        quint8 seen = 0;  // the kinds of digits, and whether something else came
+        const auto half = [&](size_t from) {
+            quint64 value = 0;
+            for (size_t d = from; d < from + 16; ++d) {
+                const char16_t c = text[kDigitAt[d]].unicode();
+                const quint8 digit = c < 128 ? kHexDigits[c] : kNoDigit;
+                seen |= digit;
+                value = (value << 4) | (digit & 0xF);
             }
-            const int value = hexValue(c);
-            if (value < 0) {
-                uuid = false;
-                break;
-            }
-            upper = upper || (c >= u'A' && c <= u'F');
-            lower = lower || (c >= u'a' && c <= u'f');
-            halves[digit / 16] = (halves[digit / 16] << 4) | quint64(value);
-            ++digit;
-        }
+            return value;
+        };
+        const quint64 high = half(0);
+        const quint64 low = half(16);
+        for (const qsizetype dash : {8, 13, 18, 23})
+            seen |= text[dash] == u'-' ? 0 : kNoDigit;
         // Digits of both cases would not come back from one case: kept as text.
-        if (uuid && !(upper && lower)) {
-            m_high = halves[0];
-            m_low = halves[1];
-            m_kind = lower ? LowerUuid : UpperUuid;
+        if (!(seen & kNoDigit) && (seen & (kUpperDigit | kLowerDigit)) != (kUpperDigit | kLowerDigit)) {
+            m_high = high;
+            m_low = low;
+            m_kind = (seen & kLowerDigit) ? LowerUuid : UpperUuid;
             return;
         }
     }

@@ -111,6 +111,12 @@ void KSObjectWithIDsCollection::squeeze()
     m_storage->dictionary.squeeze();
 }
 
+void KSObjectWithIDsCollection::reserve(qsizetype count)
+{
+    if (count > this->count())
+        storage().array.reserve(count);
+}
+
 void KSObjectWithIDsCollection::addObjectsFromArray(const ItemList &objects)
 {
     for (const Item &object : objects)

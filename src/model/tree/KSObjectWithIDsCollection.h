@@ -94,6 +94,8 @@ public:
     // Gives back the room the list grew into beyond its members: a list filled one member at a
     // time holds up to twice what it needs.
     void squeeze();
+    // Room for that many members in all, for a list whose size is known before it is filled.
+    void reserve(qsizetype count);
 
 private:
     void willChange(int type);

@@ -237,6 +237,8 @@ public:
     // For when the children are all in (a reading is done): their list gives back the room it grew
     // into while they came one at a time.
     void squeezeChildren() { m_childCollection.squeeze(); }
+    // Room for that many children, when a reading knows how many come.
+    void reserveChildren(qsizetype count) { m_childCollection.reserve(count); }
     qsizetype totalChildCount() const { return m_childCollection.count(); }
     KSTreeItemPtr totalChildAtIndex(qsizetype index) const { return m_childCollection.objectAtIndex(index); }
     qsizetype totalIndexOfChild(const KSTreeItem &child) const { return m_childCollection.indexOfObject(child); }

@@ -226,6 +226,8 @@ public:
     virtual void end() = 0;
     // The claimed element ends: what its reader makes of it.
     virtual std::unique_ptr<EZElement> finish() = 0;
+    // Whether text at this point of the claim goes anywhere.
+    virtual bool takesText() const { return true; }
 };
 
 // Feeds a claim's reader: the elements it takes go to it as they come, those it leaves to the
@@ -236,6 +238,8 @@ public:
     void setReader(std::unique_ptr<EZXMLBuilder::SubtreeReader> reader) { m_reader = std::move(reader); }
 
     QString text(std::string_view utf8) override { return attributeText(m_texts, utf8); }
+
+    bool ignoresTextOf(std::string_view name) const { return m_reader->ignoresTextOf(name); }
 
     void start(const XML_Char *name, const XML_Char **attributes) override
     {
@@ -314,8 +318,10 @@ public:
 
     void start(const XML_Char *name, const XML_Char **attributes) override
     {
+        const std::string_view nameBytes(name);
+        m_textIgnored.push_back(m_feed->ignoresTextOf(nameBytes));
         m_chunk.push_back(kStart);
-        appendString(name);
+        m_chunk.append(nameBytes.data(), nameBytes.size() + 1);
         for (const XML_Char **attribute = attributes; *attribute; attribute += 2) {
             appendString(attribute[0]);
             appendString(attribute[1]);
@@ -343,6 +349,7 @@ public:
 
     void end() override
     {
+        m_textIgnored.pop_back();
         m_chunk.push_back(kEnd);
         m_textLengthAt = std::string::npos;
         sendWhenFull();
@@ -353,6 +360,8 @@ public:
         stop(Stop::Drain);
         return m_feed->finish();
     }
+
+    bool takesText() const override { return !m_textIgnored.back(); }
 
 private:
     static constexpr char kStart = 'S';
@@ -469,6 +478,9 @@ private:
     // The parse's side.
     std::string m_chunk;
     size_t m_textLengthAt = std::string::npos;  // where the last event's length stands, when it is a text
+    // For each open element, the claimed one first: whether its own text is dropped (expat is then
+    // given no handler for it, see takesText()).
+    std::vector<bool> m_textIgnored = {false};
     // Between the two.
     std::mutex m_mutex;
     std::condition_variable m_ready;  // a chunk came, or the end
@@ -555,6 +567,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
     bool syntheticRootPending = false;
     bool sawDoctype = false;
     bool isSetUp = false;
+    bool handlesText = true;  // expat has the handler of character data
     StringPool names;
     StringPool texts;
 
@@ -628,6 +641,17 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
             if (keepsMixedContent())
                 giveTextRun(built[level], level);
             giveText(built[level], openTexts[level]);
+        }
+    }
+
+    // expat is given no handler for text where the claim under way has no use for it: the
+    // indentation between rows is most of the text of an outline, in pieces.
+    void followClaimsText()
+    {
+        const bool taken = !claimFeed || claimFeed->takesText();
+        if (taken != handlesText) {
+            handlesText = taken;
+            XML_SetCharacterDataHandler(parser, taken ? &Parse::characterData : nullptr);
         }
     }
 
@@ -710,6 +734,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         case Mode::InClaim:
             self.claimFeed->start(name, attributes);
             self.modes.push_back(Mode::InClaim);
+            self.followClaimsText();
             return;
         case Mode::Built:
             break;
@@ -754,12 +779,14 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
             break;
         case Mode::InClaim:
             self.claimFeed->end();
+            self.followClaimsText();
             break;
         case Mode::Claimed:
             if (std::unique_ptr<EZElement> element = std::exchange(self.claimFeed, nullptr)->finish()) {
                 element->setParent(self.claimParent);
                 self.claimParent->addChild(std::move(element));
             }
+            self.followClaimsText();
             break;
         }
     }
@@ -828,6 +855,7 @@ struct EZXMLBuilder::Parse : EZXMLBuilder::Strings
         XML_SetElementHandler(parser, &Parse::startElement, &Parse::endElement);
         XML_SetStartDoctypeDeclHandler(parser, &Parse::startDoctype);
         XML_SetCharacterDataHandler(parser, &Parse::characterData);
+        handlesText = true;
         XML_SetEntityDeclHandler(parser, &Parse::entityDeclaration);
         XML_SetExternalEntityRefHandler(parser, &Parse::refuseExternalEntity);
         XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);

@@ -87,6 +87,15 @@ public:
         // The innermost element taken ends.
         virtual void endElement() = 0;
         virtual void element(std::unique_ptr<EZElement> element) = 0;
+        // Whether text directly inside an element of that name (UTF-8) is of no use to the reader
+        // wherever it stands, also in the elements it has built. A claim read aside drops such text
+        // on the parse's thread, before it crosses to the reader's: this is asked there, while the
+        // reader runs, so the answer may depend on the name alone.
+        virtual bool ignoresTextOf(std::string_view name) const
+        {
+            Q_UNUSED(name);
+            return false;
+        }
         // The claimed element ends: what stands in the tree for it.
         virtual std::unique_ptr<EZElement> finish() = 0;
     };

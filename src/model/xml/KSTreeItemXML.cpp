@@ -83,27 +83,43 @@ bool isNamed(const QString &name, const QString &expected)
     return name.size() == expected.size() && name.compare(expected, Qt::CaseInsensitive) == 0;
 }
 
-bool isAscii(std::string_view text)
+char16_t asciiLower(char16_t c)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
 }
 
-// The same for a name as the parse gives it, in UTF-8: the names of the item XML are ASCII, whose
-// bytes are compared as they are, and any other name as text.
+// The same for a name as the parse gives it, in UTF-8, and one of the item XML's names (which are
+// ASCII): each element's name is matched against several. As far as the name is ASCII its bytes
+// stand where the expected name's characters do, and a name that differs there, or that has more
+// or fewer ASCII characters, is no match; only a name with another character in that stretch,
+// which may fold to an ASCII one, is compared as text.
 bool isNamed(std::string_view name, const QString &expected)
 {
-    if (!isAscii(name))
-        return isNamed(QString::fromUtf8(name), expected);
-    return qsizetype(name.size()) == expected.size()
-        && expected.compare(QLatin1StringView(name.data(), qsizetype(name.size())), Qt::CaseInsensitive) == 0;
+    const QChar *units = expected.constData();
+    const size_t common = std::min(name.size(), size_t(expected.size()));
+    for (size_t i = 0; i < common; ++i) {
+        const uchar c = uchar(name[i]);
+        if (c >= 0x80)
+            return isNamed(QString::fromUtf8(name), expected);
+        if (asciiLower(c) != asciiLower(units[i].unicode()))
+            return false;
+    }
+    return name.size() == size_t(expected.size());
 }
 
-// Whether a key's name is that UTF-8 name, exactly.
+// Whether a key's name is that UTF-8 name, exactly, by the same look along its ASCII start.
 bool isKeyNamed(const QString &key, std::string_view name)
 {
-    if (!isAscii(name))
-        return key == QString::fromUtf8(name);
-    return qsizetype(name.size()) == key.size() && key == QLatin1StringView(name.data(), qsizetype(name.size()));
+    const QChar *units = key.constData();
+    const size_t common = std::min(name.size(), size_t(key.size()));
+    for (size_t i = 0; i < common; ++i) {
+        const uchar c = uchar(name[i]);
+        if (c >= 0x80)
+            return key == QString::fromUtf8(name);
+        if (c != units[i].unicode())
+            return false;
+    }
+    return name.size() == size_t(key.size());
 }
 
 // The last child element of that name; the item XML's reading lets a later element win.
@@ -220,6 +236,10 @@ public:
         Frame &top = m_frames.back();
         switch (top.kind) {
         case Kind::Skip:
+            if (top.countsChildren && top.skipDepth == 1)
+                ++top.childCount;
+            ++top.skipDepth;
+            return true;
         case Kind::Text:
             // Elements inside a value's text give nothing (its text is its own pieces only).
             pushSkip();
@@ -233,7 +253,10 @@ public:
             pushText(Kind::Text, nullptr, ValueClass::None, {});
             m_frames.back().isID = true;
         } else if (isNamed(name, kChildItems)) {
-            pushSkip();  // the children's IDs are known from the children themselves
+            // The children's IDs are known from the children themselves; how many there are
+            // gives their list its size.
+            pushSkip();
+            m_frames.back().countsChildren = true;
         } else if (isNamed(name, kChildItem)) {
             return startChild(top, attributes);
         } else {
@@ -251,14 +274,16 @@ public:
 
     void endElement() override
     {
+        if (Frame &top = m_frames.back(); top.kind == Kind::Skip && top.skipDepth > 1) {
+            --top.skipDepth;
+            return;
+        }
         Frame frame = std::move(m_frames.back());
         m_frames.pop_back();
         switch (frame.kind) {
         case Kind::Skip:
-            if (frame.skipDepth > 1) {
-                --frame.skipDepth;
-                m_frames.push_back(std::move(frame));
-            }
+            if (frame.countsChildren)
+                reserveChildren(*m_frames.back().item, frame.childCount);
             break;
         case Kind::Text:
             endText(frame);
@@ -278,6 +303,13 @@ public:
         else
             loadChild(item, element.get());
         top.pendingKey = nullptr;
+    }
+
+    // Items and their lists of children read no text of their own: what stands between their
+    // elements is indentation.
+    bool ignoresTextOf(std::string_view name) const override
+    {
+        return isNamed(name, kChildItem) || isNamed(name, kChildItems);
     }
 
     std::unique_ptr<EZElement> finish() override
@@ -326,7 +358,10 @@ private:
     struct Frame
     {
         Kind kind = Kind::Skip;
-        int skipDepth = 1;
+        int skipDepth = 1;  // the elements it stands for: the skipped one and those open inside it
+        // A list of children's IDs, and how many elements it has held.
+        bool countsChildren = false;
+        qsizetype childCount = 0;
         // Items:
         Role role = Role::Root;
         KSTreeItemPtr item;
@@ -400,14 +435,14 @@ private:
     bool startValue(Frame &parent, std::string_view name, const EZXMLBuilder::Attributes &attributes)
     {
         const KSTreeItemClassInfo::KeyList &keys = parent.item->classInfo().keys();
-        const KSTreeItemPropertyKey *key = parent.nextKey < keys.size() && isKeyNamed(keys[parent.nextKey]->name, name)
-            ? keys[parent.nextKey]
-            : parent.item->classInfo().keyNamed(QString::fromUtf8(name));
+        const bool inOrder = parent.nextKey < keys.size() && isKeyNamed(keys[parent.nextKey]->name, name);
+        const KSTreeItemPropertyKey *key =
+            inOrder ? keys[parent.nextKey] : parent.item->classInfo().keyNamed(QString::fromUtf8(name));
         if (!key) {
             pushSkip();  // a key of a newer version
             return true;
         }
-        parent.nextKey = keys.indexOf(key) + 1;
+        parent.nextKey = inOrder ? parent.nextKey + 1 : keys.indexOf(key) + 1;
         const NamedClass *named = classOf(attributes);
         const ValueClass valueClass = named ? named->valueClass : ValueClass::None;
         switch (valueClass) {
@@ -498,6 +533,16 @@ private:
         static const QMetaType types[] = {QMetaType(), QMetaType(), QMetaType(), QMetaType::fromType<double>(),
                                           QMetaType::fromType<QString>(), QMetaType::fromType<QDateTime>()};
         setValue(item, *frame.key, propertyValueFromString(text, types[int(frame.valueClass)]), frame.className);
+    }
+
+    // A group about to take its children in makes room for as many as its list of IDs names, up to
+    // a bound (a damaged file may name many more than it holds): a list grown one child at a time
+    // would copy itself over and over, and hold more than it needs until the item ends.
+    static void reserveChildren(KSTreeItem &item, qsizetype count)
+    {
+        constexpr qsizetype kMostReserved = 4096;
+        if (item.isLoading() && item.isGroup())
+            item.reserveChildren(std::min(count, kMostReserved));
     }
 
     // An item made without an ID whose text gave it none gets a fresh one, as it would have had.

@@ -603,6 +603,18 @@ TEST_F(KSTreeItemXMLTest, RowsReadWhileParsedMatchTheElementReaderOnTextsThatStr
                                          + row("a", "<count className=\"NSNumber\">2</count>")
                                          + "<ChildItem className=\"NoteItem\"><note className=\"NSString\">a &amp; b &lt;"
                                            "<![CDATA[<c> & d]]>&#x263A;</note><ID>n</ID></ChildItem>"},
+        {"text inside rows, their lists of children and their values",
+         "<isGroup className=\"NSNumber\">1</isGroup>\n\t<ChildItem className=\"ValuesItem\">stray\n\t"
+         "<isGroup className=\"NSNumber\">1</isGroup> <title className=\"NSString\">a <b/>\n\t<c>c</c><ChildItems>x</ChildItems> d</title>"
+         "\n<ID>r</ID><ChildItems> ids <ID>x</ID>\n\t<ID>y</ID> </ChildItems>\n\t" + row("x") + " \n</ChildItem>\n"},
+        {"lists of children that miscount them",
+         "<isGroup className=\"NSNumber\">1</isGroup><ChildItems><ID>a</ID><ID>b</ID><ID>c</ID><x><ID>d</ID></x>"
+         "</ChildItems>" + row("a") + "<ChildItem className=\"ValuesItem\"><isGroup className=\"NSNumber\">1</isGroup>"
+         "<ChildItems/>" + row("b") + row("c") + "<ID>g</ID></ChildItem>"
+         "<childitem\xC5\xBF><ID>z</ID></childitem\xC5\xBF>" + row("d")},
+        {"titles beyond the first plane and to be cleaned",
+         "<isGroup className=\"NSNumber\">1</isGroup>" + row("\xF0\x9F\x98\x80 smile \xF0\x9D\x84\x9E")
+             + row(" tab\tand spaces ") + row("&#x1F600;&amp;&#9;")},
         {"deep nesting", deep},
         {"broken off inside a row", "<isGroup className=\"NSNumber\">1</isGroup>" + row("a")
                                         + "<ChildItem className=\"ValuesItem\"><title className=\"NSString\">cut"},
