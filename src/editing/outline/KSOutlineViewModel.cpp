@@ -675,8 +675,7 @@ bool KSOutlineViewModel::timedExpansionSlice(ExpansionWalk &walk)
     const double fitting =
         double(walk.visited - before) * kExpansionSliceMs * 1e6 / double(qMax<qint64>(clock.nsecsElapsed(), 1));
     const double next = fitting < double(walk.sliceItems) ? fitting : (double(walk.sliceItems) + fitting) / 2;
-    const qsizetype most = m_itemsPerExpansionStep;  // tests make it small
-    walk.sliceItems = qBound(qMin(kLeastExpansionSliceItems, most), qsizetype(next), most);
+    walk.sliceItems = qBound(kLeastExpansionSliceItems, qsizetype(next), m_itemsPerExpansionStep);
     return done;
 }
 
