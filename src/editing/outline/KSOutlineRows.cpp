@@ -151,12 +151,6 @@ void KSOutlineRows::reserve(qsizetype rows)
         m_places.reserve(rows);
 }
 
-void KSOutlineRows::prepareFor(qsizetype rows)
-{
-    if (m_indexed)
-        m_places.prepareFor(rows);
-}
-
 void KSOutlineRows::makeIndex() const
 {
     m_indexed = true;

@@ -105,9 +105,6 @@ public:
     // Room in the index for that many rows, where changes to come are known to bring about as
     // many: made once, rather than again each time the rows outgrow it.
     void reserve(qsizetype rows);
-    // Room in the index for about that many rows, where they are to come over many changes (expand
-    // all, a slice at a time): made ahead, away from the changes, and taken at a growth once ready.
-    void prepareFor(qsizetype rows);
 
     // The serial of the last change; a new list has one of its own, with no change after it.
     quint64 serial() const { return m_serial; }

@@ -42,12 +42,6 @@ constexpr qint64 kRowsStepMs = 8;
 // And the walk of a slice of expand-all or collapse-all: the change of the items it met, and the
 // rows they bring, take about twice as long again.
 constexpr qint64 kExpansionStepMs = 6;
-// A slice of expand-all or collapse-all walks as many items as the slices before it, all their
-// costs counted (the items changed and those that hear of it, the rows made and shown), say take
-// about this long; the first walks this many.
-constexpr qint64 kExpansionSliceMs = 6;
-constexpr qsizetype kFirstExpansionSliceItems = 2048;
-constexpr qsizetype kLeastExpansionSliceItems = 256;
 
 bool isNoRow(qsizetype row)
 {
@@ -210,8 +204,6 @@ struct KSOutlineViewModel::ExpansionWalk
     std::shared_ptr<KSTreeItemList> changed;  // the items given their new expansion so far
     std::vector<Frame> frames;
     bool started = false;
-    qsizetype visited = 0;                              // the items met so far
-    qsizetype sliceItems = kFirstExpansionSliceItems;  // the most the next timed slice meets
     // Opening: rows the first step does not stop before (those selected, or to be selected).
     QSet<const KSTreeItem *> awaited;
 
@@ -596,13 +588,6 @@ void KSOutlineViewModel::changeExpansionInSteps(bool expanded, const KSTreeItemL
     if (items)
         walk->items = *items;
     walk->changed = changed;
-    // The items that change, and opening, the rows to come: about as many as the tree holds, or
-    // as the list names. Made room for at once, the list grows without moving what it holds, and
-    // the rows' index without moving its entries from array to array in slices of its own.
-    const qsizetype coming = items ? items->size() : walk->root ? walk->root->treeSizeHint() : 0;
-    changed->reserve(changed->size() + coming);
-    if (expanded)
-        m_rows.prepareFor(items ? m_rows.size() + coming : coming);
     m_expansionAhead = std::move(walk);
     // It starts where the batch brings the rows up to date; outside one, now.
     if (m_isMultipleUpdates == 0)
@@ -630,7 +615,7 @@ void KSOutlineViewModel::startChangingExpansion()
         }
         walk->awaited.removeIf([this](const KSTreeItem *item) { return !isShownInTree(*item, true); });
     }
-    if (timedExpansionSlice(*walk))
+    if (changeExpansionSlice(*walk, true))
         return;
     m_expansionWalk = std::move(walk);
     m_rowSteps.after(kExpansionStepKey, 0, [this] { expansionStep(); });
@@ -642,7 +627,7 @@ void KSOutlineViewModel::expansionStep()
     std::unique_ptr<ExpansionWalk> walk = std::move(m_expansionWalk);
     if (!walk)
         return;
-    if (!timedExpansionSlice(*walk)) {
+    if (!changeExpansionSlice(*walk, true)) {
         m_expansionWalk = std::move(walk);
         m_rowSteps.after(kExpansionStepKey, 0, [this] { expansionStep(); });
         return;
@@ -659,24 +644,6 @@ void KSOutlineViewModel::finishChangingExpansion()
         return;
     m_rowSteps.cancel(kExpansionStepKey);
     changeExpansionSlice(*walk, false);
-}
-
-bool KSOutlineViewModel::timedExpansionSlice(ExpansionWalk &walk)
-{
-    QElapsedTimer clock;
-    clock.start();
-    const qsizetype before = walk.visited;
-    const bool done = changeExpansionSlice(walk, true);
-    // The walk alone is a third of a slice or less, and what the rest costs an item differs from
-    // outline to outline (the rows' sizes, the reports' receivers) and from moment to moment (fresh
-    // memory, the first changes the journal notes, other work of the machine): the slices so far
-    // tell. A slice that took too long makes the next as short as it says at once; one that was
-    // quick lets the next grow halfway toward what it says.
-    const double fitting =
-        double(walk.visited - before) * kExpansionSliceMs * 1e6 / double(qMax<qint64>(clock.nsecsElapsed(), 1));
-    const double next = fitting < double(walk.sliceItems) ? fitting : (double(walk.sliceItems) + fitting) / 2;
-    walk.sliceItems = qBound(kLeastExpansionSliceItems, qsizetype(next), m_itemsPerExpansionStep);
-    return done;
 }
 
 bool KSOutlineViewModel::changeExpansionSlice(ExpansionWalk &walk, bool timed)
@@ -738,11 +705,9 @@ bool KSOutlineViewModel::changeExpansionSlice(ExpansionWalk &walk, bool timed)
             walk.awaited.remove(child.get());
         ++visited;
         if (timed && walk.awaited.isEmpty()
-            && (visited >= qMin(m_itemsPerExpansionStep, walk.sliceItems)
-                || (visited % 256 == 0 && clock.elapsed() >= kExpansionStepMs)))
+            && (visited >= m_itemsPerExpansionStep || (visited % 256 == 0 && clock.elapsed() >= kExpansionStepMs)))
             break;
     }
-    walk.visited += visited;
     while (!walk.frames.empty() && walk.frames.back().next >= walk.frames.back().parent->totalChildCount())
         walk.frames.pop_back();
     const bool done = walk.frames.empty();

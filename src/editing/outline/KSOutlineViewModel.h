@@ -531,8 +531,6 @@ private:
     // Walks on and changes the items met (those of the rest of the walk when not timed); true
     // when the walk is over.
     bool changeExpansionSlice(ExpansionWalk &walk, bool timed);
-    // A timed slice, whose cost sets how many items the next one meets.
-    bool timedExpansionSlice(ExpansionWalk &walk);
     void expansionStep();
     void finishChangingExpansion();
     void rebuildCaches();

@@ -3,11 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <mutex>
-#include <thread>
-#include <unordered_map>
-
 namespace {
 
 constexpr size_t kHugePageBytes = size_t(2) << 20;
@@ -16,28 +11,6 @@ size_t roundedToPages(size_t bytes)
 {
     static const size_t page = size_t(sysconf(_SC_PAGESIZE));
     return (bytes + page - 1) / page * page;
-}
-
-// A block whose pages a thread brings in: freeing it stops the thread between two huge pages.
-struct BringingIn
-{
-    std::mutex mutex;  // held while a piece is brought in
-    bool stopped = false;
-};
-
-// Never destroyed: a thread still bringing pages in as the program ends reaches them after the
-// static objects are gone.
-std::mutex &bringingInMutex()
-{
-    static auto *mutex = new std::mutex;
-    return *mutex;
-}
-
-// By block, while their pages come in.
-std::unordered_map<void *, std::shared_ptr<BringingIn>> &bringingIn()
-{
-    static auto *blocks = new std::unordered_map<void *, std::shared_ptr<BringingIn>>;
-    return *blocks;
 }
 
 }  // namespace
@@ -62,59 +35,12 @@ void *KSPointerMapMemory::allocate(size_t bytes)
     return reinterpret_cast<void *>(first);
 }
 
-bool KSPointerMapMemory::bringInAhead(void *block, size_t bytes)
-{
-    if (!block || bytes < kHugePageBytes)
-        return false;
-    auto state = std::make_shared<BringingIn>();
-    {
-        const std::lock_guard lock(bringingInMutex());
-        bringingIn()[block] = state;
-    }
-    std::thread([block, length = roundedToPages(bytes), state] {
-        auto *first = static_cast<char *>(block);
-        for (size_t offset = 0; offset < length; offset += kHugePageBytes) {
-            const std::lock_guard lock(state->mutex);
-            // A system without the advice (before Linux 5.14) leaves the pages to the first write.
-            if (state->stopped
-                || madvise(first + offset, std::min(kHugePageBytes, length - offset), MADV_POPULATE_WRITE) != 0)
-                break;
-        }
-        const std::lock_guard lock(bringingInMutex());
-        const auto found = bringingIn().find(block);
-        if (found != bringingIn().end() && found->second == state)
-            bringingIn().erase(found);
-    }).detach();
-    return true;
-}
-
-bool KSPointerMapMemory::isBroughtIn(void *block)
-{
-    const std::lock_guard lock(bringingInMutex());
-    return !bringingIn().contains(block);
-}
-
 void KSPointerMapMemory::free(void *block, size_t bytes)
 {
     if (!block)
         return;
-    if (bytes < kHugePageBytes) {
+    if (bytes < kHugePageBytes)
         std::free(block);
-        return;
-    }
-    std::shared_ptr<BringingIn> state;
-    {
-        const std::lock_guard lock(bringingInMutex());
-        const auto found = bringingIn().find(block);
-        if (found != bringingIn().end()) {
-            state = found->second;
-            bringingIn().erase(found);
-        }
-    }
-    if (state) {
-        // Waits for the piece under way: the thread touches nothing of the block after this.
-        const std::lock_guard lock(state->mutex);
-        state->stopped = true;
-    }
-    munmap(block, roundedToPages(bytes));
+    else
+        munmap(block, roundedToPages(bytes));
 }

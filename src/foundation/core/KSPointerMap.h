@@ -16,9 +16,7 @@
 // makes none before it has them all. Arrays of 2 MB and more are mapped
 // for transparent huge pages: a page fault then brings in 2 MB rather than 4 KB, and a million
 // entries' 48 MB cost a few dozen faults rather than twelve thousand (a fault costs several
-// microseconds on a virtual machine, and more while other threads of the program run). Those
-// faults are a thread's of their own: such an array made ahead, or made for room reserved, has its
-// pages brought in there while the map's own thread goes on.
+// microseconds on a virtual machine, and more while other threads of the program run).
 #pragma once
 
 #include <QtGlobal>
@@ -37,13 +35,7 @@
 // pages (a hint: where they are off, small pages serve). Null when the system has no memory left.
 namespace KSPointerMapMemory {
 void *allocate(size_t bytes);
-// Has a thread of its own bring in the pages of a block of 2 MB or more (as a write would, not
-// changing what they hold), so that the writes to come find them in: the cost of fresh memory
-// falls on that thread rather than on the caller's. False for a smaller block (nothing done).
-bool bringInAhead(void *block, size_t bytes);
-// Whether the pages of a block given to bringInAhead are in (or the system could not bring them).
-bool isBroughtIn(void *block);
-// `bytes` as the block was allocated with. Stops a bringing in under way first.
+// `bytes` as the block was allocated with.
 void free(void *block, size_t bytes);
 }  // namespace KSPointerMapMemory
 
@@ -74,7 +66,6 @@ class KSPointerMap
         size_t touchedPages = 0;  // from the first
         size_t every = 1;         // insertions a page, while the map touches it
         size_t countdown = 0;
-        bool broughtIn = false;   // a thread of its own brings its pages in
         explicit operator bool() const { return array != nullptr; }
         void reset() { *this = Next(); }
         // Touches the next page: the first slot that begins on it.
@@ -120,26 +111,6 @@ public:
         std::swap(m_size, other.m_size);
         std::swap(m_reserved, other.m_reserved);
         std::swap(m_shift, other.m_shift);
-    }
-    // Room for that many entries, where they are known to come a slice at a time: an array of huge
-    // pages made ahead, its pages brought in by a thread of its own, which the map moves into at
-    // its first growth once they are in (or sooner, checked every few thousand insertions), rather
-    // than through every size between, each move of more entries than the last. Growth below it
-    // goes on as before meanwhile. Nothing for fewer entries than a doubling brings.
-    void prepareFor(qsizetype entries)
-    {
-        const size_t wanted = slotsFor(entries);
-        if (wanted <= m_slotCount * 2 || (m_next && m_next.count >= wanted))
-            return;
-        auto array = makeSlots(wanted);
-        if (!KSPointerMapMemory::bringInAhead(array.get(), wanted * sizeof(Slot)))
-            return;
-        m_next.reset();
-        m_next.array = std::move(array);
-        m_next.count = wanted;
-        m_next.pages = pageIn(m_next.array.get(), wanted - 1) + 1;
-        m_next.broughtIn = true;
-        m_next.countdown = kReadyCheckInsertions;
     }
     // Gives back the array made ahead for growth that has not come: for when the entries are all
     // in. A map that grows on makes it again.
@@ -222,8 +193,6 @@ private:
     // mostly on pages already in).
     static constexpr size_t kTouchedBytes = size_t(1) << 20;
     static constexpr quintptr kPageBytes = 4096;
-    // How often a map asks whether the pages of a larger array made ahead are in.
-    static constexpr size_t kReadyCheckInsertions = 4096;
 
     static size_t slotsFor(qsizetype entries) { return qMax(std::bit_ceil(size_t(entries) * 2), kLeastSlots); }
 
@@ -244,29 +213,13 @@ private:
         return std::unique_ptr<Slot[], Free>(made, Free{bytes});
     }
 
-    // Whether the map has an array of more than the next size made ahead, its pages in.
-    bool aheadIsReady() const
-    {
-        return m_next && m_next.broughtIn && m_next.count > m_slotCount * 2
-               && KSPointerMapMemory::isBroughtIn(m_next.array.get());
-    }
-
     void rehash(size_t slotCount)
     {
-        // The array made ahead serves when it has that size, or more once its pages are in; a
-        // larger one whose pages are still coming stays for a later growth.
-        if (m_next && m_next.count > slotCount && aheadIsReady())
-            slotCount = m_next.count;
+        // The array made ahead serves when it has that size.
         const bool prepared = m_next && m_next.count == slotCount;
-        const bool keepAhead = m_next && m_next.count > slotCount;
         const bool touched = prepared && m_next.touchedPages == m_next.pages;
         std::unique_ptr<Slot[], Free> old = prepared ? std::move(m_next.array) : makeSlots(slotCount);
-        // Made now for room reserved ahead of its entries: what the moves below leave untouched
-        // comes in away from the caller.
-        if (!prepared && m_size * 4 < qsizetype(slotCount))
-            KSPointerMapMemory::bringInAhead(old.get(), slotCount * sizeof(Slot));
-        if (!keepAhead)
-            m_next.reset();
+        m_next.reset();
         old.swap(m_slots);
         const size_t oldCount = std::exchange(m_slotCount, slotCount);
         m_shift = 64 - std::countr_zero(slotCount);
@@ -297,10 +250,7 @@ private:
 
     // From 7/16 full on (and once it holds the entries reserved for), a large map makes the array it
     // will grow into and touches its pages, one every few insertions, so that they are all in when
-    // it is half full. An array of huge pages has its pages brought in by a thread of its own
-    // instead: a huge page's fault clears 2 MB (milliseconds on a virtual machine), and touched
-    // from the map's own thread, one every few insertions, a million entries' array cost that
-    // thread a tenth of a second over a few of its slices.
+    // it is half full.
     void prepareNext()
     {
         if (!m_next) {
@@ -311,20 +261,11 @@ private:
             m_next.array = makeSlots(count);
             m_next.count = count;
             m_next.pages = pageIn(m_next.array.get(), count - 1) + 1;
-            m_next.broughtIn = KSPointerMapMemory::bringInAhead(m_next.array.get(), count * sizeof(Slot));
             // The insertions left before half full, over the pages, with room to spare.
             m_next.every = qMax<size_t>(1, (m_slotCount / 2 - size_t(m_size)) / (m_next.pages * 2));
             m_next.countdown = 0;
         }
-        if (m_next.broughtIn && m_next.count > m_slotCount * 2) {
-            if (m_next.countdown-- > 0)
-                return;
-            m_next.countdown = kReadyCheckInsertions;
-            if (aheadIsReady())
-                rehash(m_next.count);
-            return;
-        }
-        if (m_next.broughtIn || m_next.touchedPages == m_next.pages || m_next.countdown-- > 0)
+        if (m_next.touchedPages == m_next.pages || m_next.countdown-- > 0)
             return;
         m_next.countdown = m_next.every - 1;
         m_next.touchPage();

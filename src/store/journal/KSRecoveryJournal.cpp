@@ -165,7 +165,9 @@ KSRecoveryJournal::RowChange *KSRecoveryJournal::touch(Document &entry, const KS
     if (document->tooLarge)
         return nullptr;
     if (document->rows.size() >= kLargestRecord) {
-        leaveToWholeSave(*document);
+        document->tooLarge = true;
+        document->wholeSaveNeeded = true;
+        clearPending(*document);
         return nullptr;
     }
     auto change = document->rows.find(row->ID());
@@ -237,14 +239,6 @@ void KSRecoveryJournal::treeEvent(const KSTreeEvent &event)
         Document *document = items.isEmpty() ? nullptr : documentOf(items.first(), true);
         if (!document)
             break;
-        // A report of more rows than a record holds (expand all in a large outline, a slice at a
-        // time) leaves the document to its whole-file save at once, rather than after entering
-        // thousands of rows only to drop them.
-        if ((event.type() == KSTreeItemEventTypeAdd || isExpansionEvent(event.type()))
-            && document->rows.size() + items.size() > kLargestRecord) {
-            leaveToWholeSave(*document);
-            break;
-        }
         if (event.type() == KSTreeItemEventTypeAdd) {
             for (const KSTreeItemPtr &row : items)
                 if (isRow(row))
@@ -355,13 +349,6 @@ std::optional<KSRecoveryJournal::TypedText> KSRecoveryJournal::typedNow() const
             held.insert(it.key(), {it->title.stamp, it->notes.stamp});
     }
     return m_typedText(held);
-}
-
-void KSRecoveryJournal::leaveToWholeSave(Document &document)
-{
-    document.tooLarge = true;
-    document.wholeSaveNeeded = true;
-    clearPending(document);
 }
 
 void KSRecoveryJournal::clearPending(Document &document)

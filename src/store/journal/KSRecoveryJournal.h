@@ -247,8 +247,6 @@ private:
     KSJournalRecord batchOf(Document &document, const KSTreeItem &root, const std::optional<TypedText> &typed);
     void addTypedText(Document &document, const KSTreeItem &root, std::optional<TypedText> typed,
                       KSJournalRecord &batch);
-    // Changed in bulk: nothing more of it is journaled until its next whole-file save.
-    void leaveToWholeSave(Document &document);
     void clearPending(Document &document);
     // A long text recorded whole is shared with its record until that is written (a row's value
     // the field was opened with, with the row), so the next change in place would copy it whole:

@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -125,35 +123,6 @@ TEST(KSPointerMapTest, GrowingLargeKeepsEveryEntryThroughTheArraysMadeAhead)
             ASSERT_EQ(map.size(), count);
         }
     }
-}
-
-// A map prepared for many entries fills its own arrays while the one made ahead comes in, then
-// moves into it whole, skipping the sizes between, and keeps every entry through the move and after.
-TEST(KSPointerMapTest, APreparedMapMovesIntoTheArrayMadeAheadOnceItIsIn)
-{
-    constexpr int kEntries = 200000;
-    // A slot: an address and the value; room for 200,000 entries is 2^19 slots at most half full.
-    constexpr size_t kPreparedSlots = size_t(1) << 19;
-    std::vector<int> values(kEntries);
-    KSPointerMap<int> map;
-    map.prepareFor(kEntries);
-    EXPECT_TRUE(map.holdsArrayAhead());
-    // Its pages come in on a thread of their own; the map looks every few thousand insertions.
-    int n = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (map.holdsArrayAhead() && n < 60000 && std::chrono::steady_clock::now() < deadline) {
-        for (const int end = n + 1000; n < end; ++n)
-            map.insert(&values[size_t(n)], n);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(map.holdsArrayAhead()) << "still not moved after " << n << " entries";
-    EXPECT_EQ(map.capacity(), qsizetype(kPreparedSlots / 2));
-    for (; n < kEntries; ++n)
-        map.insert(&values[size_t(n)], n);
-    EXPECT_EQ(map.capacity(), qsizetype(kPreparedSlots / 2)) << "no growth past the room prepared";
-    ASSERT_EQ(map.size(), kEntries);
-    for (int m = 0; m < kEntries; ++m)
-        ASSERT_EQ(*map.find(&values[size_t(m)]), m) << m;
 }
 
 // A map that stops growing holds the array of its entries, and none made ahead for growth that
