@@ -963,9 +963,10 @@ private:
     }
 
     // The open document, checked to be the one asked for, with the keys in its outline: its rows in
-    // all and those shown (it opens collapsed).
+    // all and those shown (it opens collapsed). The commands are timed from the first again.
     std::pair<qsizetype, qsizetype> startCommands(const QString &documentID)
     {
+        m_step = 0;
         const qsizetype size = m_parts.controller.selectedDocument()->context()->totalSubElementsCount();
         std::fprintf(stderr, "%lld rows\n", qlonglong(size));
         if (m_parts.controller.selectedDocument()->ID() != documentID)
@@ -977,10 +978,7 @@ private:
     Figures runCommands(const QString &documentID)
     {
         Figures figures;
-        m_step = 0;
-        const std::pair<qsizetype, qsizetype> rowCounts = startCommands(documentID);
-        const qsizetype size = rowCounts.first;
-        const qsizetype collapsed = rowCounts.second;
+        const auto [size, collapsed] = startCommands(documentID);
 
         changeAllExpansion(figures, LNShortcutTypeExpandAll, size, collapsed);  // the rest works on the whole outline
 
@@ -1065,10 +1063,7 @@ private:
     void runExpansion(const QString &documentID)
     {
         Figures figures;
-        m_step = 0;
-        const std::pair<qsizetype, qsizetype> rowCounts = startCommands(documentID);
-        const qsizetype size = rowCounts.first;
-        const qsizetype collapsed = rowCounts.second;
+        const auto [size, collapsed] = startCommands(documentID);
         changeAllExpansion(figures, LNShortcutTypeExpandAll, size, collapsed);
         focusOutline();
         m_step = kExpansionCommands[3];
